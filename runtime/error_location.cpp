@@ -1,0 +1,33 @@
+#include "runtime/error_location.h"
+
+namespace tolve {
+
+namespace {
+
+const char* BaseName(const char* path) {
+    const char* base = path;
+    for (const char* p = path; *p != '\0'; ++p) {
+        if (*p == '/' || *p == '\\') {
+            base = p + 1;
+        }
+    }
+    return base;
+}
+
+uint16_t FileSegment(const char* name) {
+    uint32_t hash = 2166136261u;  // FNV-1a
+    for (const char* p = name; *p != '\0'; ++p) {
+        hash ^= static_cast<unsigned char>(*p);
+        hash *= 16777619u;
+    }
+    const uint16_t folded = static_cast<uint16_t>((hash >> 16) ^ (hash & 0xFFFFu));
+    return folded == 0 ? 1 : folded;
+}
+
+}  // namespace
+
+ErrorLocation LocationOf(CodeSite site) {
+    return ErrorLocation{FileSegment(BaseName(site.file_name())), static_cast<uint16_t>(site.line())};
+}
+
+}  // namespace tolve

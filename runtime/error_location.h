@@ -1,0 +1,25 @@
+// The location a run-time error message names, as segment:offset.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/code_site.h"
+
+namespace tolve {
+
+struct ErrorLocation {
+    uint16_t segment;
+    uint16_t offset;
+
+    constexpr bool IsNone() const { return segment == 0 && offset == 0; }
+};
+
+constexpr ErrorLocation NoLocation{0, 0};
+
+// The segment numbers the source file of the failing statement (a 16-bit
+// hash of its base name, never 0), the offset is its line. The same failing
+// statement therefore prints the same location in every run and every build,
+// and no statement prints 0000:0000.
+ErrorLocation LocationOf(CodeSite site);
+
+}  // namespace tolve

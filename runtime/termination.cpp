@@ -1,0 +1,38 @@
+#include "runtime/termination.h"
+
+#include "host/host_process.h"
+#include "runtime/run_error_message.h"
+#include "textio/text_channel.h"
+
+namespace tolve {
+
+TerminationState termination;
+
+void TerminationSequence(uint16_t exitCode, ErrorLocation location) {
+    termination.terminating = true;
+    termination.exitCode = exitCode;
+    termination.errorLocation = location;
+    CloseChannel(Input);
+    CloseChannel(Output);
+    HostRestoreProcessHandling();
+    if (!termination.errorLocation.IsNone()) {
+        WriteRunErrorMessage(termination.exitCode, termination.errorLocation);
+    }
+    HostExitProcess(termination.exitCode & 0xFFu);
+}
+
+void Halt(uint16_t exitCode) { TerminationSequence(exitCode, NoLocation); }
+
+void RunError(uint16_t errorNumber, ErrorLocation location) { TerminationSequence(errorNumber, location); }
+
+}  // namespace tolve
+
+namespace tolve {
+
+void PollUserBreak() {
+    if (!termination.terminating && HostTakeUserBreak()) {
+        Halt(UserBreakExitCode);
+    }
+}
+
+}  // namespace tolve

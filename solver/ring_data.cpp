@@ -1,0 +1,7 @@
+#include "solver/ring_data.h"
+
+namespace tolve {
+
+RingData ring;
+
+}  // namespace tolve

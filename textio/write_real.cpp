@@ -1,0 +1,28 @@
+#include "textio/io_result.h"
+#include "textio/real_output.h"
+
+namespace tolve {
+
+void WriteReal(TextChannel& channel, Extended value, int16_t width, int16_t decimals) {
+    if (decimals < 0) {
+        decimals = static_cast<int16_t>(8 - width);
+        if (decimals > -2) {
+            decimals = -2;
+        }
+    }
+    const RealText text = FormatReal(value, decimals);
+    if (width > text.length) {
+        WriteBlanks(channel, static_cast<size_t>(width - text.length));
+    }
+    WriteChars(channel, text.chars, text.length);
+}
+
+void WriteLine(TextChannel& channel) {
+    const bool carriedOut = IoResult == 0 && channel.mode == ChannelMode::Writing;
+    WriteChars(channel, "\r\n", 2);
+    if (carriedOut && channel.isDevice) {
+        WriteBuffer(channel);
+    }
+}
+
+}  // namespace tolve
