@@ -1,0 +1,51 @@
+// Runs the real tolve binary in a fresh temporary directory and collects
+// what it leaves behind: "tolve.out", the standard output, the exit status.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tolve::e2e {
+
+struct RunSetup {
+    // Contents of "tolve.in"; none: the file does not exist.
+    std::optional<std::string> input;
+    // Contents of a "tolve.out" that exists before the run.
+    std::optional<std::string> existingOutput;
+    // Extra environment entries, "NAME=value".
+    std::vector<std::string> environment;
+    // Runs in the test process with the run's directory before the start.
+    std::function<void(const std::string& directory)> prepare;
+    // Runs in the test process with the child's pid right after the start.
+    std::function<void(int pid)> whileRunning;
+    // Whether the child starts with its standard output closed.
+    bool closeStandardOutput = false;
+};
+
+struct RunOutcome {
+    int exitStatus = -1;     // the exit status, or -1 when killed by a signal
+    int terminatingSignal = 0;
+    std::string standardOutput;
+    std::optional<std::string> output;  // "tolve.out", if it exists afterwards
+    std::string directory;              // removed again unless a test keeps it
+
+    bool operator==(const RunOutcome& other) const {
+        return exitStatus == other.exitStatus && terminatingSignal == other.terminatingSignal &&
+               standardOutput == other.standardOutput && output == other.output;
+    }
+};
+
+RunOutcome RunTolve(const RunSetup& setup);
+
+// Runs the setup under the coprocessor ("87=y") and under the software
+// arithmetic ("87=N"), checks with gtest that both ends are the same, and
+// returns the first.
+RunOutcome RunUnderBothArithmetics(const RunSetup& setup);
+
+// "Runtime error NNN at SSSS:OOOO.\r\n" with any location: whether `text` is
+// exactly one such line for `number`.
+bool IsRunErrorMessage(const std::string& text, int number);
+
+}  // namespace tolve::e2e
