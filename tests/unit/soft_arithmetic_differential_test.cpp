@@ -141,7 +141,7 @@ public:
         switch (Below(4)) {
             case 0:
                 if (sa & IntegerBit) {
-                    __extension__ typedef unsigned __int128 Wide;
+                    using soft::detail::Wide;
                     sb = static_cast<uint64_t>(((static_cast<Wide>(1) << 127) - 1) / sa) + nudge;
                 }
                 break;
