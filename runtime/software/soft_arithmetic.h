@@ -8,17 +8,25 @@
 
 #include "runtime/fp_outcome.h"
 
+// The hot operations are defined inline, one header each:
+//   FpOutcome Add(Extended a, Extended b);
+//   FpOutcome Subtract(Extended a, Extended b);
+//   FpOutcome Multiply(Extended a, Extended b);
+//   FpOutcome Divide(Extended a, Extended b);
+//   FpOutcome SquareRoot(Extended x);
+//   // Signalling comparison: invalid operation on any NaN operand.
+//   FpComparison Compare(Extended a, Extended b);
+//   // Quiet comparison: invalid operation only on a signalling NaN.
+//   FpComparison CompareQuiet(Extended a, Extended b);
+// The denormal-operand flag is never raised by the software arithmetic.
+#include "runtime/software/soft_add.h"
+#include "runtime/software/soft_compare.h"
+#include "runtime/software/soft_divide.h"
+#include "runtime/software/soft_multiply.h"
+#include "runtime/software/soft_sqrt.h"
+
 namespace tolve::soft {
 
-FpOutcome Add(Extended a, Extended b);
-FpOutcome Subtract(Extended a, Extended b);
-FpOutcome Multiply(Extended a, Extended b);
-FpOutcome Divide(Extended a, Extended b);
-FpOutcome SquareRoot(Extended x);
-// Signalling comparison: invalid operation on any NaN operand.
-FpComparison Compare(Extended a, Extended b);
-// Quiet comparison: invalid operation only on a signalling NaN.
-FpComparison CompareQuiet(Extended a, Extended b);
 // Rounds to an integer, ties to even.
 FpOutcome RoundToInteger(Extended x);
 // Rounds to nearest even and converts; out of range or NaN gives

@@ -1,0 +1,102 @@
+// Addition and subtraction.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <utility>
+
+#include "runtime/software/soft_operand.h"
+#include "runtime/software/soft_round_pack.h"
+
+namespace tolve::soft {
+
+namespace detail {
+
+// The smaller significand shifted right by distance as a 128-bit fixed-point
+// number (significand in the high word); bits shifted out of the low word
+// are jammed into its lowest bit.
+inline Wide AlignedSignificand(uint64_t significand, uint32_t distance) {
+    const Wide full = static_cast<Wide>(significand) << 64;
+    if (distance <= 64) {
+        return full >> distance;
+    }
+    if (distance < 128) {
+        return (full >> distance) | ((significand << (128 - distance)) != 0);
+    }
+    return 1;
+}
+
+// x + y for two finite operands whose signs, once y's is flipped for a
+// subtraction, are signX and signY.
+inline FpOutcome AddFinite(bool signX, int32_t expX, uint64_t sigX, bool signY, int32_t expY, uint64_t sigY) {
+    if (expX < expY || (expX == expY && sigX < sigY)) {
+        std::swap(signX, signY);
+        std::swap(expX, expY);
+        std::swap(sigX, sigY);
+    }
+    const uint32_t distance = static_cast<uint32_t>(expX - expY);
+    const Wide larger = static_cast<Wide>(sigX) << 64;
+    const Wide smaller = AlignedSignificand(sigY, distance);
+    if (signX == signY) {
+        const Wide sum = larger + smaller;
+        if (sum < larger) {
+            // Carry out of the integer bit: one place to the right.
+            const Wide shifted = (sum >> 1) | (sum & 1) | (static_cast<Wide>(1) << 127);
+            return RoundPack(signX, expX + 1, static_cast<uint64_t>(shifted >> 64), static_cast<uint64_t>(shifted));
+        }
+        return RoundPack(signX, expX, static_cast<uint64_t>(sum >> 64), static_cast<uint64_t>(sum));
+    }
+    const Wide difference = larger - smaller;
+    if (difference == 0) {
+        return {PositiveZero, 0};
+    }
+    const uint64_t high = static_cast<uint64_t>(difference >> 64);
+    const int shift = high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(static_cast<uint64_t>(difference));
+    const Wide normalized = difference << shift;
+    return RoundPack(signX, expX - shift, static_cast<uint64_t>(normalized >> 64), static_cast<uint64_t>(normalized));
+}
+
+[[gnu::cold, gnu::noinline]] inline FpOutcome AddSpecial(Extended a, const Operand& x, Extended b, const Operand& y,
+                                                        bool signY) {
+    if (x.kind == Kind::Unsupported || y.kind == Kind::Unsupported) {
+        return InvalidOperation();
+    }
+    if (IsNaN(x.kind) || IsNaN(y.kind)) {
+        return PropagateNaN(a, x.kind, b, y.kind);
+    }
+    if (x.kind == Kind::Infinity) {
+        if (y.kind == Kind::Infinity && x.sign != signY) {
+            return InvalidOperation();
+        }
+        return {Pack(x.sign, 0x7FFF, IntegerBit), 0};
+    }
+    if (y.kind == Kind::Infinity) {
+        return {Pack(signY, 0x7FFF, IntegerBit), 0};
+    }
+    if (x.kind == Kind::Zero && y.kind == Kind::Zero) {
+        return {Pack(x.sign && signY, 0, 0), 0};
+    }
+    if (y.kind == Kind::Zero) {
+        return RoundPack(x.sign, x.exponent, x.significand, 0);
+    }
+    return RoundPack(signY, y.exponent, y.significand, 0);
+}
+
+inline FpOutcome AddSigned(Extended a, Extended b, bool flipSignOfB) {
+    const Operand x = Decode(a);
+    const Operand y = Decode(b);
+    const bool signY = y.sign != flipSignOfB;
+    if (x.kind == Kind::Finite && y.kind == Kind::Finite) [[likely]] {
+        return AddFinite(x.sign, x.exponent, x.significand, signY, y.exponent, y.significand);
+    }
+    return AddSpecial(a, x, b, y, signY);
+}
+
+}  // namespace detail
+
+inline FpOutcome Add(Extended a, Extended b) { return detail::AddSigned(a, b, false); }
+
+// A NaN b is delivered with its own sign, not the flipped one.
+inline FpOutcome Subtract(Extended a, Extended b) { return detail::AddSigned(a, b, true); }
+
+}  // namespace tolve::soft

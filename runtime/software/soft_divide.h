@@ -1,0 +1,68 @@
+// Division.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/software/soft_operand.h"
+#include "runtime/software/soft_round_pack.h"
+
+namespace tolve::soft {
+
+namespace detail {
+
+[[gnu::cold, gnu::noinline]] inline FpOutcome DivideSpecial(Extended a, const Operand& x, Extended b,
+                                                           const Operand& y) {
+    if (x.kind == Kind::Unsupported || y.kind == Kind::Unsupported) {
+        return InvalidOperation();
+    }
+    if (IsNaN(x.kind) || IsNaN(y.kind)) {
+        return PropagateNaN(a, x.kind, b, y.kind);
+    }
+    const bool sign = x.sign != y.sign;
+    if (x.kind == Kind::Infinity) {
+        if (y.kind == Kind::Infinity) {
+            return InvalidOperation();
+        }
+        return {Pack(sign, 0x7FFF, IntegerBit), 0};
+    }
+    if (y.kind == Kind::Infinity) {
+        return {Pack(sign, 0, 0), 0};
+    }
+    if (y.kind == Kind::Zero) {
+        if (x.kind == Kind::Zero) {
+            return InvalidOperation();
+        }
+        return {Pack(sign, 0x7FFF, IntegerBit), fpflag::ZeroDivide};
+    }
+    return {Pack(sign, 0, 0), 0};
+}
+
+}  // namespace detail
+
+inline FpOutcome Divide(Extended a, Extended b) {
+    using namespace detail;
+    const Operand x = Decode(a);
+    const Operand y = Decode(b);
+    if (x.kind != Kind::Finite || y.kind != Kind::Finite) [[unlikely]] {
+        return DivideSpecial(a, x, b, y);
+    }
+    const bool sign = x.sign != y.sign;
+    // The dividend is placed so that the quotient lies in [2^63, 2^64).
+    int32_t exponent = x.exponent - y.exponent + ExponentBias;
+    Wide dividend = static_cast<Wide>(x.significand) << 63;
+    if (x.significand < y.significand) {
+        dividend <<= 1;
+        --exponent;
+    }
+    const uint64_t quotient = static_cast<uint64_t>(dividend / y.significand);
+    const uint64_t remainder = static_cast<uint64_t>(dividend % y.significand);
+    // The remainder against half the divisor tells below, at or above half a unit.
+    uint64_t extra = 0;
+    if (remainder != 0) {
+        const uint64_t complement = y.significand - remainder;
+        extra = remainder < complement ? 0x4000000000000000ull : remainder == complement ? HalfUnit : 0xC000000000000000ull;
+    }
+    return RoundPack(sign, exponent, quotient, extra);
+}
+
+}  // namespace tolve::soft
