@@ -1,0 +1,129 @@
+#include "tests/fuzz/outcome_check.h"
+
+#include <cstdio>
+
+namespace tolve::fuzz {
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'A' && c <= 'F'); }
+
+// The bisection never leaves 10^12 * 2^-79 to 2 * 10^12, so a line above
+// 2000000000000.00 is a fault, whatever its form.
+bool WithinBisectionRange(const std::string& line) {
+    if (line[0] == ' ') {
+        return false;
+    }
+    const size_t wholeDigits = line.find('.');
+    if (wholeDigits != 13) {
+        return wholeDigits < 13;
+    }
+    return line.compare(0, 13, "2000000000000") < 0 || line.compare(0, 16, "2000000000000.00") == 0;
+}
+
+}  // namespace
+
+bool IsRunErrorNumber(int number) {
+    return (number >= 2 && number <= 6) || (number >= 101 && number <= 106) || (number >= 150 && number <= 181) ||
+           number == 200 || number == 201 || number == 202 || number == 205 || number == 207 || number == 215;
+}
+
+bool IsRunErrorMessage(const std::string& text, int number) {
+    if (number < 0 || number > 255) {
+        return false;
+    }
+    char expected[4];
+    std::snprintf(expected, sizeof expected, "%03d", number);
+    if (text.size() != 33 || text.compare(0, 14, "Runtime error ") != 0 || text.compare(14, 3, expected) != 0 ||
+        text.compare(17, 4, " at ") != 0 || text[25] != ':' || text.compare(30, 3, ".\r\n") != 0) {
+        return false;
+    }
+    for (size_t i : {21, 22, 23, 24, 26, 27, 28, 29}) {
+        if (!IsHexDigit(text[i])) {
+            return false;
+        }
+    }
+    return text.compare(21, 9, "0000:0000") != 0;
+}
+
+bool IsResultLine(const std::string& text) {
+    if (text.size() < 6 || text.compare(text.size() - 2, 2, "\r\n") != 0) {
+        return false;
+    }
+    const std::string line = text.substr(0, text.size() - 2);
+    if (line.size() == 26 && line[0] == ' ') {
+        // " d.dddddddddddddddddE+dddd": 18 significant digits, a four-digit exponent.
+        if (!IsDigit(line[1]) || line[1] == '0' || line[2] != '.' || line[20] != 'E' || line[21] != '+') {
+            return false;
+        }
+        for (size_t i = 3; i < 26; ++i) {
+            if (i != 20 && i != 21 && !IsDigit(line[i])) {
+                return false;
+            }
+        }
+        return true;
+    }
+    const size_t point = line.find('.');
+    if (point == std::string::npos || point == 0 || line.size() != point + 3) {
+        return false;
+    }
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (i != point && !IsDigit(line[i])) {
+            return false;
+        }
+    }
+    return point == 1 || line[0] != '0';
+}
+
+std::string JudgeFaultFreeRun(const ProgramRun& run, size_t inputSize) {
+    const MemoryFiles& files = run.files;
+    if (files.misuses != 0) {
+        return "a host call on a handle that was not open";
+    }
+    if (files.handlesOpened != files.handlesClosed) {
+        return "a file handle was left open";
+    }
+    // One read per 128 bytes, and at the end of the data one more for each
+    // of the at most 103 read requests.
+    if (files.readCalls > inputSize / 128 + 1 + 103) {
+        return "more reads than the input needs";
+    }
+    if (!files.outputExists) {
+        return "tolve.out was not created";
+    }
+    if (run.status == 0) {
+        if (!run.standardOutput.empty()) {
+            return "a normal end wrote to the standard output";
+        }
+        if (!IsResultLine(files.output)) {
+            return "tolve.out is not one result line";
+        }
+        if (!WithinBisectionRange(files.output)) {
+            return "the result lies outside the bisection's range";
+        }
+        return "";
+    }
+    // Without a failing host call only the number text, the ring checks and
+    // the arithmetic can end a run.
+    if (run.status != 106 && run.status != 200 && run.status != 201 && run.status != 205 && run.status != 207) {
+        return "exit status " + std::to_string(run.status) + " is not a run-time error of a fault-free run";
+    }
+    if (!IsRunErrorMessage(run.standardOutput, run.status)) {
+        return "the standard output is not the run-time error message";
+    }
+    if (!files.output.empty()) {
+        return "a failed run left bytes in tolve.out";
+    }
+    return "";
+}
+
+std::string OutcomeKey(const ProgramRun& run) {
+    if (run.status == 0) {
+        return run.files.output;
+    }
+    const std::string& message = run.standardOutput;
+    return std::to_string(run.status) + (message.size() >= 30 ? " at " + message.substr(21, 9) : " " + message);
+}
+
+}  // namespace tolve::fuzz

@@ -1,0 +1,48 @@
+// The whole program on arbitrary bytes as "tolve.in".
+#include "tests/fuzz/in_process_run.h"
+#include "tests/fuzz/outcome_check.h"
+#include "tests/fuzz/targets.h"
+
+namespace tolve::fuzz {
+
+std::set<std::string>& OutcomesSeen() {
+    static std::set<std::string> outcomes;
+    return outcomes;
+}
+
+std::string CheckProgramFlow(std::string_view data) {
+    const ProgramRun run = RunProgramInProcess(data, Arithmetic::Coprocessor);
+    std::string failure = JudgeFaultFreeRun(run, data.size());
+    if (failure.empty()) {
+        OutcomesSeen().insert(OutcomeKey(run));
+    }
+    return failure;
+}
+
+std::string CheckArithmeticsAgree(std::string_view data) {
+    const ProgramRun coprocessor = RunProgramInProcess(data, Arithmetic::Coprocessor);
+    const ProgramRun software = RunProgramInProcess(data, Arithmetic::Software);
+    for (const ProgramRun* run : {&coprocessor, &software}) {
+        const std::string failure = JudgeFaultFreeRun(*run, data.size());
+        if (!failure.empty()) {
+            return (run == &coprocessor ? "coprocessor: " : "software: ") + failure;
+        }
+    }
+    if (coprocessor.status != software.status) {
+        return "exit status " + std::to_string(coprocessor.status) + " on the coprocessor, " +
+               std::to_string(software.status) + " in software";
+    }
+    if (coprocessor.files.output != software.files.output) {
+        return "tolve.out \"" + coprocessor.files.output + "\" on the coprocessor, \"" + software.files.output +
+               "\" in software";
+    }
+    // The run-time error number must agree; the location may not, since each
+    // arithmetic names its own failing operation.
+    if (coprocessor.standardOutput.compare(0, 17, software.standardOutput, 0, 17) != 0) {
+        return "the messages differ: " + coprocessor.standardOutput + " and " + software.standardOutput;
+    }
+    OutcomesSeen().insert(OutcomeKey(coprocessor));
+    return "";
+}
+
+}  // namespace tolve::fuzz
