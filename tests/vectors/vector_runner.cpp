@@ -72,10 +72,13 @@ uint8_t FlagsFromVector(unsigned bits) {
 
 bool ParseExtended(const std::string& text, Extended& out) {
     if (text.size() != 20) return false;
+    // The pieces live as long as `end` points into them.
+    const std::string signExponent = text.substr(0, 4);
+    const std::string significand = text.substr(4);
     char* end = nullptr;
-    const unsigned long se = std::strtoul(text.substr(0, 4).c_str(), &end, 16);
+    const unsigned long se = std::strtoul(signExponent.c_str(), &end, 16);
     if (*end) return false;
-    const unsigned long long sig = std::strtoull(text.substr(4).c_str(), &end, 16);
+    const unsigned long long sig = std::strtoull(significand.c_str(), &end, 16);
     if (*end) return false;
     out = Extended::FromFields(static_cast<uint16_t>(se), sig);
     return true;
