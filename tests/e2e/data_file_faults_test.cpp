@@ -133,7 +133,8 @@ TEST(DataFileFaults, AFullDiskGives101) {
         const char* kept;
     };
     // The result line, 6 bytes, goes out in one write at the close; the
-    // disk takes what fits and the rest is lost.
+    // disk takes what fits and the rest is lost. Passing the host's
+    // file-size limit must not kill the program.
     const Case cases[] = {{0, ""}, {4, "0.15"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.limit);
@@ -141,6 +142,7 @@ TEST(DataFileFaults, AFullDiskGives101) {
         setup.input = "3 1 1 1";
         setup.fileSizeLimit = c.limit;
         const RunOutcome outcome = RunUnderBothArithmetics(setup);
+        EXPECT_EQ(outcome.terminatingSignal, 0);
         ExpectRunError(outcome, 101);
         EXPECT_EQ(outcome.output, c.kept);
     }

@@ -96,7 +96,7 @@ RunOutcome RunTolve(const RunSetup& setup) {
         close(pipeFds[1]);
         close(devNull);
         if (setup.fileSizeLimit >= 0) {
-            signal(SIGXFSZ, SIG_IGN);
+            signal(SIGXFSZ, SIG_DFL);
             rlimit limit{};
             getrlimit(RLIMIT_FSIZE, &limit);
             limit.rlim_cur = static_cast<rlim_t>(setup.fileSizeLimit);

@@ -25,9 +25,9 @@ struct RunSetup {
     // Runs in the test process with the run's directory after the child has
     // ended, before the directory is removed.
     std::function<void(const std::string& directory)> inspect;
-    // A limit on the size of files the child writes, in bytes (the host's
-    // file-size limit, with the signal for passing it ignored); negative:
-    // none.
+    // The host's limit on the size of files the child writes, in bytes;
+    // negative: none. The child starts with the host's default handling of
+    // the signal for passing it.
     long long fileSizeLimit = -1;
 };
 
