@@ -14,8 +14,8 @@
 //               arctan(t) = t (1 - s V(s)) with s = t^2, in fixed point.
 //
 // The series: arctan(t) / t = 1 - s/3 + s^2/5 - s^3/7 + ... = 1 - s V(s), with
-//   V(s) = 1/3 - s/5 + s^2/7 - s^3/9 + s^4/11 - s^5/13;
-// for s <= 2^-16 the first term left out, s^6/15, is below 2^-99 relative.
+//   V(s) = 1/3 - s/5 + s^2/7 - s^3/9 + s^4/11;
+// for s <= 2^-16 the first term left out, s^6/13, is below 2^-99 relative.
 // V's leading 1/3 is held to 128 bits, the rest of it to 64 bits.
 //
 // Every value is an unsigned fixed-point integer with a stated scale; the
@@ -60,24 +60,23 @@ constexpr uint64_t OneFifth = InverseOf(5);
 constexpr uint64_t OneSeventh = InverseOf(7);
 constexpr uint64_t OneNinth = InverseOf(9);
 constexpr uint64_t OneEleventh = InverseOf(11);
-constexpr uint64_t OneThirteenth = InverseOf(13);
 constexpr U128 OneThird = ~U128{0} / 3;  // 2^128 / 3 = this + 1/3
 
 constexpr int RoadBelowTable = -9;  // x < 2^-8: no table step
 constexpr int RoadResultIsX = -33;  // x < 2^-32: the result is x
 
 // s V(s), times 2^128, for s = sigma * 2^(-128 - shift) <= 2^-16 with shift
-// in [0, 63]. The result is at most a few units below the exact value.
-U128 SeriesTail(U128 sigma, int shift) {
-    const uint64_t s = High(sigma);  // s = this * 2^(-64 - shift)
-    // W(s) = 1/5 - s/7 + s^2/9 - s^3/11 + s^4/13, times 2^64.
-    uint64_t w = OneThirteenth;
-    w = OneEleventh - (MultiplyHigh(s, w) >> shift);
-    w = OneNinth - (MultiplyHigh(s, w) >> shift);
-    w = OneSeventh - (MultiplyHigh(s, w) >> shift);
-    w = OneFifth - (MultiplyHigh(s, w) >> shift);
+// in [0, 63]. rough is s to 64 bits (s = rough * 2^(-64 - shift)), which is
+// enough for V; only the last product needs sigma. The result is at most a
+// few units below the exact value.
+U128 SeriesTail(U128 sigma, uint64_t rough, int shift) {
+    // W(s) = (1/5 - s/7) + s^2 (1/9 - s/11), times 2^64.
+    const uint64_t square = MultiplyHigh(rough, rough) >> shift;  // s^2, scaled as rough
+    const uint64_t upper = OneNinth - (MultiplyHigh(rough, OneEleventh) >> shift);
+    const uint64_t w = OneFifth - (MultiplyHigh(rough, OneSeventh) >> shift) +
+                       (MultiplyHigh(square, upper) >> shift);
     // V(s) = 1/3 - s W(s), times 2^128.
-    const U128 v = OneThird - ((Wide(s) * w) >> shift);
+    const U128 v = OneThird - ((Wide(rough) * w) >> shift);
     return MultiplyHigh(sigma, v) >> shift;
 }
 
@@ -109,7 +108,7 @@ FpOutcome RoundToExtended(bool negative, U128 value, int scale) {
 FpOutcome ArcTanWithoutStep(bool negative, uint64_t m, int e) {
     // s = x^2 = (m * m) * 2^(2e - 126) = sigma * 2^(-128 - shift)
     const U128 sigma = Wide(m) * m;
-    const U128 tail = SeriesTail(sigma, -2 * e - 2);
+    const U128 tail = SeriesTail(sigma, High(sigma), -2 * e - 2);
     // x (1 - s V) = (m * 2^64 - m * tail / 2^64) * 2^(e - 127)
     const U128 reduced = Wide(m) * High(tail) + (Wide(m) * Low(tail) >> 64);
     return RoundToExtended(negative, (Wide(m) << 64) - reduced, e - 127);
@@ -136,8 +135,10 @@ FpOutcome ArcTanFromStep(bool negative, uint64_t m, int e) {
     const I128 correction = ((remainder >> 8) * static_cast<I128>(reciprocal)) >> 56;
     const U128 t = first + static_cast<U128>(correction);
 
-    // s = t^2 = (t * t / 2^128) * 2^-142; arctan(t) = t - t s V(s).
-    const U128 tail = SeriesTail(MultiplyHigh(t, t), 14);
+    // s = t^2 = (t * t / 2^128) * 2^-142; arctan(t) = t - t s V(s). V waits
+    // only for the first quotient.
+    const uint64_t rough = MultiplyHigh(High(first), High(first));
+    const U128 tail = SeriesTail(MultiplyHigh(t, t), rough, 14);
     const U128 arcTanT = (t - MultiplyHigh(t, tail)) >> 7;  // times 2^128
 
     const auto& entry = arctan_table::ArcTanOfStep[step];
