@@ -19,7 +19,7 @@
 // V's leading 1/3 is held to 128 bits, the rest of it to 64 bits.
 //
 // Every value is an unsigned fixed-point integer with a stated scale; the
-// sum before rounding is good to about 2^-95 relative, so the rounded result
+// sum before rounding is good to about 2^-94 relative, so the rounded result
 // is within half a unit of the true arctangent plus about 2^-30 units, and
 // correctly rounded except when the true value lies that close to a midpoint.
 // arctan(x) of a non-zero x is never a representable number (it is
