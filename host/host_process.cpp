@@ -26,6 +26,7 @@ struct SavedHandling {
     struct sigaction terminate;
     struct sigaction divisionFault;
     struct sigaction brokenPipe;
+    struct sigaction fileTooLarge;
 };
 
 SavedHandling saved;
@@ -91,6 +92,8 @@ void HostInstallProcessHandling() {
     sigaction(SIGTERM, &onBreak, &saved.terminate);
     sigaction(SIGFPE, &onFault, &saved.divisionFault);
     sigaction(SIGPIPE, &ignore, &saved.brokenPipe);
+    // A file-size limit is met like a full disk: the write stops short.
+    sigaction(SIGXFSZ, &ignore, &saved.fileTooLarge);
     saved.installed = true;
 }
 
@@ -101,8 +104,8 @@ void HostRestoreProcessHandling() {
     sigaction(SIGINT, &saved.interrupt, nullptr);
     sigaction(SIGTERM, &saved.terminate, nullptr);
     sigaction(SIGFPE, &saved.divisionFault, nullptr);
-    // A broken pipe stays ignored: the message write must not kill the
-    // process before it reaches its exit status.
+    // A broken pipe and a file-size limit stay ignored: the message write
+    // must not kill the process before it reaches its exit status.
     saved.installed = false;
 }
 

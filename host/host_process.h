@@ -9,8 +9,8 @@ namespace tolve {
 const char* HostEnvironmentValue(const char* name);
 
 // Remembers the host's handling of user breaks (SIGINT, SIGTERM), processor
-// division faults (SIGFPE) and broken pipes (SIGPIPE) and installs the
-// program's own. Standard handles 0 to 4 that the process was started
+// division faults (SIGFPE), broken pipes (SIGPIPE) and file-size limits
+// (SIGXFSZ) and installs the program's own. Standard handles 0 to 4 that the process was started
 // without are opened on the null device, so that no data file is ever given
 // one of them.
 void HostInstallProcessHandling();

@@ -110,12 +110,11 @@ void FillBuffer(TextChannel& channel) {
     channel.end = got;
 }
 
+// The host is asked even with nothing pending: a close or a device flush
+// always makes its one write, and a handle that has gone bad reports it.
 void WriteBuffer(TextChannel& channel) {
     const uint16_t count = channel.position;
     channel.position = 0;
-    if (count == 0) {
-        return;
-    }
     uint16_t written = 0;
     const uint16_t code = Files().write(channel.handle, channel.buffer, count, &written);
     if (code != 0) {

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -93,6 +95,15 @@ RunOutcome RunTolve(const RunSetup& setup) {
         close(pipeFds[0]);
         close(pipeFds[1]);
         close(devNull);
+        if (setup.fileSizeLimit >= 0) {
+            signal(SIGXFSZ, SIG_DFL);
+            rlimit limit{};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = static_cast<rlim_t>(setup.fileSizeLimit);
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+                _exit(252);
+            }
+        }
         char* argv[] = {const_cast<char*>(TOLVE_BINARY), nullptr};
         execve(TOLVE_BINARY, argv, envp.data());
         _exit(251);
@@ -115,6 +126,9 @@ RunOutcome RunTolve(const RunSetup& setup) {
         outcome.terminatingSignal = WTERMSIG(status);
     }
     outcome.output = ReadFileIfPresent(outcome.directory + "/tolve.out");
+    if (setup.inspect) {
+        setup.inspect(outcome.directory);
+    }
     std::error_code ignored;
     std::filesystem::permissions(outcome.directory, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, ignored);

@@ -22,6 +22,13 @@ struct RunSetup {
     std::function<void(int pid)> whileRunning;
     // Whether the child starts with its standard output closed.
     bool closeStandardOutput = false;
+    // Runs in the test process with the run's directory after the child has
+    // ended, before the directory is removed.
+    std::function<void(const std::string& directory)> inspect;
+    // The host's limit on the size of files the child writes, in bytes;
+    // negative: none. The child starts with the host's default handling of
+    // the signal for passing it.
+    long long fileSizeLimit = -1;
 };
 
 struct RunOutcome {

@@ -1,0 +1,191 @@
+// Real file-system faults around the two data files, from the real binary:
+// each ends with its code as the exit status and its message, and leaves
+// what was there before as it was.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "tests/e2e/run_tolve.h"
+
+namespace tolve::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+void WriteAll(const std::string& path, const std::string& contents) {
+    std::ofstream(path, std::ios::binary) << contents;
+}
+
+void ExpectRunError(const RunOutcome& outcome, int number) {
+    EXPECT_EQ(outcome.exitStatus, number);
+    EXPECT_TRUE(IsRunErrorMessage(outcome.standardOutput, number)) << outcome.standardOutput;
+}
+
+TEST(DataFileFaults, OutputFileThatIsADirectoryGives5AndTheDirectoryKeepsItsContents) {
+    RunSetup setup;
+    setup.input = "3 1 1 1";
+    setup.prepare = [](const std::string& directory) {
+        fs::create_directory(directory + "/tolve.out");
+        WriteAll(directory + "/tolve.out/kept", "inside");
+    };
+    bool checked = false;
+    setup.inspect = [&checked](const std::string& directory) {
+        EXPECT_TRUE(fs::is_directory(directory + "/tolve.out"));
+        EXPECT_EQ(ReadAll(directory + "/tolve.out/kept"), "inside");
+        EXPECT_EQ(ReadAll(directory + "/tolve.in"), "3 1 1 1");
+        checked = true;
+    };
+    const RunOutcome outcome = RunUnderBothArithmetics(setup);
+    ExpectRunError(outcome, 5);
+    EXPECT_TRUE(checked);
+}
+
+TEST(DataFileFaults, OutputFileLinkedIntoAMissingDirectoryGives3AndCreatesNothing) {
+    RunSetup setup;
+    setup.input = "3 1 1 1";
+    setup.prepare = [](const std::string& directory) {
+        ASSERT_EQ(symlink("missing/tolve.out", (directory + "/tolve.out").c_str()), 0);
+    };
+    setup.inspect = [](const std::string& directory) {
+        EXPECT_TRUE(fs::is_symlink(directory + "/tolve.out"));
+        EXPECT_FALSE(fs::exists(directory + "/missing"));
+        EXPECT_EQ(ReadAll(directory + "/tolve.in"), "3 1 1 1");
+    };
+    const RunOutcome outcome = RunUnderBothArithmetics(setup);
+    ExpectRunError(outcome, 3);
+    EXPECT_EQ(outcome.output, std::nullopt);
+}
+
+TEST(DataFileFaults, InputFileFaultsEndBeforeTheOutputFileIsTouched) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> prepare;
+        int number;
+    };
+    const Case cases[] = {
+        {"missing", [](const std::string&) {}, 2},
+        {"a directory",
+         [](const std::string& directory) {
+             fs::create_directory(directory + "/tolve.in");
+             WriteAll(directory + "/tolve.in/3", "1 1 1");
+         },
+         5},
+        {"a link to a missing file",
+         [](const std::string& directory) { ASSERT_EQ(symlink("nothing", (directory + "/tolve.in").c_str()), 0); },
+         2},
+        {"a link into a missing directory",
+         [](const std::string& directory) {
+             ASSERT_EQ(symlink("missing/tolve.in", (directory + "/tolve.in").c_str()), 0);
+         },
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunSetup setup;
+        setup.existingOutput = "the last run's result\r\n";
+        setup.prepare = c.prepare;
+        const RunOutcome outcome = RunUnderBothArithmetics(setup);
+        ExpectRunError(outcome, c.number);
+        EXPECT_EQ(outcome.output, "the last run's result\r\n");
+    }
+}
+
+TEST(DataFileFaults, AReadOnlyInputFileIsReadNormally) {
+    RunSetup setup;
+    setup.input = "3 1 1 1";
+    setup.prepare = [](const std::string& directory) {
+        ASSERT_EQ(chmod((directory + "/tolve.in").c_str(), 0444), 0);
+    };
+    const RunOutcome outcome = RunUnderBothArithmetics(setup);
+    EXPECT_EQ(outcome.exitStatus, 0);
+    EXPECT_EQ(outcome.standardOutput, "");
+    EXPECT_EQ(outcome.output, "0.15\r\n");
+}
+
+TEST(DataFileFaults, TheOutputFileIsEmptiedBeforeReadingFails) {
+    const char* inputs[] = {"x", "3 1 1 1e99999", "200"};
+    const int numbers[] = {106, 106, 201};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(inputs[i]);
+        RunSetup setup;
+        setup.input = inputs[i];
+        setup.existingOutput = std::string(500, 'o');
+        const RunOutcome outcome = RunUnderBothArithmetics(setup);
+        ExpectRunError(outcome, numbers[i]);
+        EXPECT_EQ(outcome.output, "");
+    }
+}
+
+TEST(DataFileFaults, AFullDiskGives101) {
+    struct Case {
+        long long limit;
+        const char* kept;
+    };
+    // The result line, 6 bytes, goes out in one write at the close; the
+    // disk takes what fits and the rest is lost. Passing the host's
+    // file-size limit must not kill the program.
+    const Case cases[] = {{0, ""}, {4, "0.15"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        RunSetup setup;
+        setup.input = "3 1 1 1";
+        setup.fileSizeLimit = c.limit;
+        const RunOutcome outcome = RunUnderBothArithmetics(setup);
+        EXPECT_EQ(outcome.terminatingSignal, 0);
+        ExpectRunError(outcome, 101);
+        EXPECT_EQ(outcome.output, c.kept);
+    }
+}
+
+TEST(DataFileFaults, PermissionRefusedGives5) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "running as root, which may read and write any file";
+    }
+    {
+        SCOPED_TRACE("a read-only tolve.out");
+        RunSetup setup;
+        setup.input = "3 1 1 1";
+        setup.existingOutput = "keep";
+        setup.prepare = [](const std::string& directory) {
+            ASSERT_EQ(chmod((directory + "/tolve.out").c_str(), 0444), 0);
+        };
+        const RunOutcome outcome = RunUnderBothArithmetics(setup);
+        ExpectRunError(outcome, 5);
+        EXPECT_EQ(outcome.output, "keep");
+    }
+    {
+        SCOPED_TRACE("an unreadable tolve.in");
+        RunSetup setup;
+        setup.input = "3 1 1 1";
+        setup.existingOutput = "keep";
+        setup.prepare = [](const std::string& directory) {
+            ASSERT_EQ(chmod((directory + "/tolve.in").c_str(), 0), 0);
+        };
+        const RunOutcome outcome = RunUnderBothArithmetics(setup);
+        ExpectRunError(outcome, 5);
+        EXPECT_EQ(outcome.output, "keep");
+    }
+    {
+        SCOPED_TRACE("a directory that may not be written");
+        RunSetup setup;
+        setup.input = "3 1 1 1";
+        setup.prepare = [](const std::string& directory) { ASSERT_EQ(chmod(directory.c_str(), 0555), 0); };
+        const RunOutcome outcome = RunUnderBothArithmetics(setup);
+        ExpectRunError(outcome, 5);
+        EXPECT_EQ(outcome.output, std::nullopt);
+    }
+}
+
+}  // namespace
+}  // namespace tolve::e2e
