@@ -42,15 +42,9 @@ std::string TakeCaptured(int capture) {
 
 }  // namespace
 
-ProgramRun RunProgramInProcess(std::string_view input, Arithmetic arithmetic) {
-    MemoryFiles files;
-    files.input = input;
-    return RunProgramInProcess(files, arithmetic);
-}
-
-ProgramRun RunProgramInProcess(const MemoryFiles& prepared, Arithmetic arithmetic) {
-    ProgramRun run;
-    run.files = prepared;
+ProgramEnd RunProgramInProcess(ScriptedFiles& files, Arithmetic arithmetic) {
+    (void)files;  // already behind the channels, from its construction on
+    ProgramEnd end;
     setenv("87", arithmetic == Arithmetic::Coprocessor ? "y" : "N", 1);
 
     const int capture = CaptureFile();
@@ -62,19 +56,25 @@ ProgramRun RunProgramInProcess(const MemoryFiles& prepared, Arithmetic arithmeti
     const int savedStdout = dup(1);
     dup2(capture, 1);
 
-    UseMemoryFiles(run.files);
     HostSetExitHook(ThrowOnExit);
     try {
         RunProgram();
-    } catch (const ProgramEnded& end) {
-        run.status = end.status;
+    } catch (const ProgramEnded& ended) {
+        end.status = ended.status;
     }
     HostSetExitHook(nullptr);
-    ReleaseMemoryFiles();
 
     dup2(savedStdout, 1);
     close(savedStdout);
-    run.standardOutput = TakeCaptured(capture);
+    end.standardOutput = TakeCaptured(capture);
+    return end;
+}
+
+ProgramRun RunProgramOn(std::string_view input, Arithmetic arithmetic) {
+    ProgramRun run;
+    run.files = std::make_unique<ScriptedFiles>();
+    run.files->AddFile("tolve.in", std::string(input));
+    run.end = RunProgramInProcess(*run.files, arithmetic);
     return run;
 }
 

@@ -1,30 +1,41 @@
 // Runs the whole program, RunProgram() from start-up to its end, inside the
-// calling process over files in memory: the exit hook turns the program's
-// end into a return, and the standard output is caught on the way.
+// calling process over scripted file services: the exit hook turns the
+// program's end into a return, and the standard output is caught on the way.
 #pragma once
 
-#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
-#include "tests/fuzz/memory_files.h"
+#include "tests/unit/scripted_files.h"
 
 namespace tolve::fuzz {
 
+using testing::FileCall;
+using testing::ScriptedFiles;
+
 enum class Arithmetic { Coprocessor, Software };
 
-struct ProgramRun {
+struct ProgramEnd {
     int status = -1;  // the exit status the program ended with
     std::string standardOutput;
-    MemoryFiles files;  // "tolve.out" and the books of the run
 };
 
-// The environment entry "87" is set for the run: "y" for the coprocessor,
-// "N" for the software arithmetic (the only one where there is no x87 unit).
-ProgramRun RunProgramInProcess(std::string_view input, Arithmetic arithmetic);
+// Runs the program over `files` with the environment entry "87" set to "y"
+// (the coprocessor) or "N" (the software arithmetic; the only one where
+// there is no x87 unit).
+ProgramEnd RunProgramInProcess(ScriptedFiles& files, Arithmetic arithmetic);
 
-// The same over files prepared by the caller (a missing "tolve.in", an
-// existing "tolve.out"); their books are reset.
-ProgramRun RunProgramInProcess(const MemoryFiles& files, Arithmetic arithmetic);
+struct ProgramRun {
+    std::unique_ptr<ScriptedFiles> files;  // the files and the call log as the run left them
+    ProgramEnd end;
+
+    int status() const { return end.status; }
+    // "tolve.out", if it exists.
+    std::optional<std::string> output() const { return files->Contents("tolve.out"); }
+};
+
+// The program over `input` as "tolve.in", nothing scripted to fail.
+ProgramRun RunProgramOn(std::string_view input, Arithmetic arithmetic);
 
 }  // namespace tolve::fuzz

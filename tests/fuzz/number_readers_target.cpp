@@ -16,7 +16,7 @@
 #include "runtime/floating_point.h"
 #include "runtime/startup.h"
 #include "runtime/termination.h"
-#include "tests/fuzz/memory_files.h"
+#include "tests/unit/scripted_files.h"
 #include "tests/fuzz/targets.h"
 #include "textio/io_result.h"
 #include "textio/number_input.h"
@@ -245,9 +245,10 @@ std::string CheckNumberReaders(std::string_view data) {
     const bool software = (plan & 1) != 0;
     const int requests = 1 + (plan >> 1) % 48;
 
-    MemoryFiles files;
-    files.input = content;
-    UseMemoryFiles(files);
+    testing::ScriptedFiles files;
+    files.AddFile("tolve.in", std::string(content));
+    size_t bytesRead = 0;
+    size_t readsCounted = 0;
     HostSetExitHook(ThrowOnExit);
     std::string failure;
     try {
@@ -322,7 +323,11 @@ std::string CheckNumberReaders(std::string_view data) {
                     }
                 }
             }
-            const size_t consumed = files.bytesRead - (Input.end - Input.position);
+            const auto& log = files.Log();
+            for (; readsCounted < log.size(); ++readsCounted) {
+                bytesRead += log[readsCounted].call == testing::FileCall::Read ? log[readsCounted].transferred : 0;
+            }
+            const size_t consumed = bytesRead - (Input.end - Input.position);
             if (problem.empty() && IoResult != expectedIoResult) {
                 problem = "IoResult " + std::to_string(IoResult) + " instead of " + std::to_string(expectedIoResult);
             }
@@ -334,7 +339,8 @@ std::string CheckNumberReaders(std::string_view data) {
                 (StoreControlWord() != floatingPoint.defaultControlWord || ExceptionFlags() != 0)) {
                 problem = "the conversion left the floating-point settings changed";
             }
-            if (problem.empty() && files.readCalls > files.bytesRead / 128 + 1 + static_cast<size_t>(request) + 1) {
+            const auto reads = static_cast<size_t>(files.Count(testing::FileCall::Read));
+            if (problem.empty() && reads > bytesRead / 128 + 1 + static_cast<size_t>(request) + 1) {
                 problem = "more reads than the requests needed";
             }
             OutcomesSeen().insert(kind);
@@ -344,15 +350,20 @@ std::string CheckNumberReaders(std::string_view data) {
             }
         }
         CloseChannel(Input);
-        if (files.handlesOpened != files.handlesClosed || files.misuses != 0) {
-            failure = "the handle of tolve.in was not closed exactly once";
+        if (files.OpenNamedHandles() != 0) {
+            failure = "the handle of tolve.in was left open";
+        }
+        for (const testing::LoggedFileCall& call : files.Log()) {
+            if (call.code != 0 && failure.empty()) {
+                failure = std::string("host call ") + testing::FileCallName(call.call) + " failed with " +
+                          std::to_string(call.code);
+            }
         }
     } catch (const ReadersEnded&) {
         failure = "a number reader ended the program";
     }
     HostRestoreProcessHandling();
     HostSetExitHook(nullptr);
-    ReleaseMemoryFiles();
     return failure;
 }
 

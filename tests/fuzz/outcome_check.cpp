@@ -77,53 +77,60 @@ bool IsResultLine(const std::string& text) {
 }
 
 std::string JudgeFaultFreeRun(const ProgramRun& run, size_t inputSize) {
-    const MemoryFiles& files = run.files;
-    if (files.misuses != 0) {
-        return "a host call on a handle that was not open";
+    const ScriptedFiles& files = *run.files;
+    for (const testing::LoggedFileCall& call : files.Log()) {
+        if (call.code != 0) {
+            return std::string("host call ") + testing::FileCallName(call.call) + " #" +
+                   std::to_string(call.number) + " failed with " + std::to_string(call.code) +
+                   " where nothing can fail";
+        }
     }
-    if (files.handlesOpened != files.handlesClosed) {
+    if (files.OpenNamedHandles() != 0) {
         return "a file handle was left open";
     }
     // One read per 128 bytes, and at the end of the data one more for each
     // of the at most 103 read requests.
-    if (files.readCalls > inputSize / 128 + 1 + 103) {
+    if (static_cast<size_t>(files.Count(FileCall::Read)) > inputSize / 128 + 1 + 103) {
         return "more reads than the input needs";
     }
-    if (!files.outputExists) {
+    const std::optional<std::string> output = run.output();
+    if (!output) {
         return "tolve.out was not created";
     }
-    if (run.status == 0) {
-        if (!run.standardOutput.empty()) {
+    const int status = run.status();
+    const std::string& standardOutput = run.end.standardOutput;
+    if (status == 0) {
+        if (!standardOutput.empty()) {
             return "a normal end wrote to the standard output";
         }
-        if (!IsResultLine(files.output)) {
+        if (!IsResultLine(*output)) {
             return "tolve.out is not one result line";
         }
-        if (!WithinBisectionRange(files.output)) {
+        if (!WithinBisectionRange(*output)) {
             return "the result lies outside the bisection's range";
         }
         return "";
     }
     // Without a failing host call only the number text, the ring checks and
     // the arithmetic can end a run.
-    if (run.status != 106 && run.status != 200 && run.status != 201 && run.status != 205 && run.status != 207) {
-        return "exit status " + std::to_string(run.status) + " is not a run-time error of a fault-free run";
+    if (status != 106 && status != 200 && status != 201 && status != 205 && status != 207) {
+        return "exit status " + std::to_string(status) + " is not a run-time error of a fault-free run";
     }
-    if (!IsRunErrorMessage(run.standardOutput, run.status)) {
+    if (!IsRunErrorMessage(standardOutput, status)) {
         return "the standard output is not the run-time error message";
     }
-    if (!files.output.empty()) {
+    if (!output->empty()) {
         return "a failed run left bytes in tolve.out";
     }
     return "";
 }
 
 std::string OutcomeKey(const ProgramRun& run) {
-    if (run.status == 0) {
-        return run.files.output;
+    if (run.status() == 0) {
+        return run.output().value_or("");
     }
-    const std::string& message = run.standardOutput;
-    return std::to_string(run.status) + (message.size() >= 30 ? " at " + message.substr(21, 9) : " " + message);
+    const std::string& message = run.end.standardOutput;
+    return std::to_string(run.status()) + (message.size() >= 30 ? " at " + message.substr(21, 9) : " " + message);
 }
 
 }  // namespace tolve::fuzz

@@ -11,7 +11,7 @@ std::set<std::string>& OutcomesSeen() {
 }
 
 std::string CheckProgramFlow(std::string_view data) {
-    const ProgramRun run = RunProgramInProcess(data, Arithmetic::Coprocessor);
+    const ProgramRun run = RunProgramOn(data, Arithmetic::Coprocessor);
     std::string failure = JudgeFaultFreeRun(run, data.size());
     if (failure.empty()) {
         OutcomesSeen().insert(OutcomeKey(run));
@@ -20,26 +20,28 @@ std::string CheckProgramFlow(std::string_view data) {
 }
 
 std::string CheckArithmeticsAgree(std::string_view data) {
-    const ProgramRun coprocessor = RunProgramInProcess(data, Arithmetic::Coprocessor);
-    const ProgramRun software = RunProgramInProcess(data, Arithmetic::Software);
+    const ProgramRun coprocessor = RunProgramOn(data, Arithmetic::Coprocessor);
+    const ProgramRun software = RunProgramOn(data, Arithmetic::Software);
     for (const ProgramRun* run : {&coprocessor, &software}) {
         const std::string failure = JudgeFaultFreeRun(*run, data.size());
         if (!failure.empty()) {
             return (run == &coprocessor ? "coprocessor: " : "software: ") + failure;
         }
     }
-    if (coprocessor.status != software.status) {
-        return "exit status " + std::to_string(coprocessor.status) + " on the coprocessor, " +
-               std::to_string(software.status) + " in software";
+    if (coprocessor.status() != software.status()) {
+        return "exit status " + std::to_string(coprocessor.status()) + " on the coprocessor, " +
+               std::to_string(software.status()) + " in software";
     }
-    if (coprocessor.files.output != software.files.output) {
-        return "tolve.out \"" + coprocessor.files.output + "\" on the coprocessor, \"" + software.files.output +
-               "\" in software";
+    if (coprocessor.output() != software.output()) {
+        return "tolve.out \"" + coprocessor.output().value_or("") + "\" on the coprocessor, \"" +
+               software.output().value_or("") + "\" in software";
     }
     // The run-time error number must agree; the location may not, since each
     // arithmetic names its own failing operation.
-    if (coprocessor.standardOutput.compare(0, 17, software.standardOutput, 0, 17) != 0) {
-        return "the messages differ: " + coprocessor.standardOutput + " and " + software.standardOutput;
+    const std::string& hardwareMessage = coprocessor.end.standardOutput;
+    const std::string& softwareMessage = software.end.standardOutput;
+    if (hardwareMessage.compare(0, 17, softwareMessage, 0, 17) != 0) {
+        return "the messages differ: " + hardwareMessage + " and " + softwareMessage;
     }
     OutcomesSeen().insert(OutcomeKey(coprocessor));
     return "";
