@@ -75,6 +75,20 @@ RunOutcome RunTolve(const RunSetup& setup) {
     }
     envp.push_back(nullptr);
 
+    // An emulator, when the binary is for another processor, goes first.
+    // Everything the child needs is made before the fork.
+    std::vector<std::string> words;
+    std::istringstream prefix(TOLVE_RUN_PREFIX);
+    for (std::string word; prefix >> word;) {
+        words.push_back(word);
+    }
+    words.emplace_back(TOLVE_BINARY);
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+
     int pipeFds[2];
     if (pipe(pipeFds) != 0) {
         ADD_FAILURE() << "pipe failed";
@@ -104,8 +118,7 @@ RunOutcome RunTolve(const RunSetup& setup) {
                 _exit(252);
             }
         }
-        char* argv[] = {const_cast<char*>(TOLVE_BINARY), nullptr};
-        execve(TOLVE_BINARY, argv, envp.data());
+        execve(argv[0], argv.data(), envp.data());
         _exit(251);
     }
     close(pipeFds[1]);
@@ -119,7 +132,9 @@ RunOutcome RunTolve(const RunSetup& setup) {
     }
     close(pipeFds[0]);
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    outcome.maxResidentKilobytes = usage.ru_maxrss;
     if (WIFEXITED(status)) {
         outcome.exitStatus = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status)) {

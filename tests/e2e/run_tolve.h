@@ -37,6 +37,7 @@ struct RunOutcome {
     std::string standardOutput;
     std::optional<std::string> output;  // "tolve.out", if it exists afterwards
     std::string directory;              // removed again unless a test keeps it
+    long maxResidentKilobytes = 0;      // the child's peak memory (with its emulator, if any)
 
     bool operator==(const RunOutcome& other) const {
         return exitStatus == other.exitStatus && terminatingSignal == other.terminatingSignal &&

@@ -1,0 +1,202 @@
+// The real binary on inputs without a useful end: "tolve.in" as a FIFO that
+// a writer thread keeps feeding. The program must stop reading as soon as
+// it has its ring, and its memory must not grow with what it reads.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "tests/e2e/run_tolve.h"
+
+namespace tolve::e2e {
+namespace {
+
+// The program's memory may differ by noise between two runs, never by what
+// it has read.
+constexpr long MemorySlackKilobytes = 512;
+
+// The peak memory of the process so far (its high-water mark since it
+// started the program), or -1.
+long PeakKilobytes(int pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return -1;
+}
+
+// Feeds a FIFO named "tolve.in": `blanks` blank bytes, then `ring`, then
+// `tail` over and over until the program closes its end (the write fails
+// with EPIPE) or `limit` bytes have gone in. Once the blanks are all read,
+// before the ring goes in, it notes the program's peak memory.
+class FifoFeeder {
+public:
+    FifoFeeder(size_t blanks, std::string ring, std::string tail, size_t limit)
+        : blanks_(blanks), ring_(std::move(ring)), tail_(std::move(tail)), limit_(limit) {}
+    ~FifoFeeder() { Join(); }
+
+    void Start(const std::string& directory) {
+        const std::string path = directory + "/tolve.in";
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        thread_ = std::thread([this, path] { Feed(path); });
+    }
+    void Started(int pid) { pid_ = pid; }
+    void Join() {
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+    size_t written() const { return written_; }
+    bool closedByReader() const { return closedByReader_; }
+    long peakAfterBlanks() const { return peakAfterBlanks_; }
+
+private:
+    // Writes `count` bytes of `piece` repeated.
+    bool Write(int fd, const std::string& piece, size_t count) {
+        size_t done = 0;
+        while (done < count) {
+            const size_t at = done % piece.size();
+            const size_t part = std::min(piece.size() - at, count - done);
+            const ssize_t n = write(fd, piece.data() + at, part);
+            if (n < 0) {
+                closedByReader_ = errno == EPIPE;
+                return false;
+            }
+            done += static_cast<size_t>(n);
+            written_ += static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+    // Waits until the program has taken every byte from the pipe.
+    void WaitUntilDrained(int fd) {
+        int pending = 1;
+        while (ioctl(fd, FIONREAD, &pending) == 0 && pending > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        while (pid_ == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+
+    void Feed(const std::string& path) {
+        const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) {
+            return;
+        }
+        const std::string blankChunk(65536, ' ');
+        std::string tailChunk;
+        while (!tail_.empty() && tailChunk.size() < 65536) {
+            tailChunk += tail_;
+        }
+        if (Write(fd, blankChunk, blanks_)) {
+            WaitUntilDrained(fd);
+            peakAfterBlanks_ = PeakKilobytes(pid_);
+            if (Write(fd, ring_, ring_.size())) {
+                while (!tailChunk.empty() && written_ < limit_ && Write(fd, tailChunk, tailChunk.size())) {
+                }
+            }
+        }
+        close(fd);
+    }
+
+    size_t blanks_;
+    std::string ring_;
+    std::string tail_;
+    size_t limit_;
+    std::thread thread_;
+    std::atomic<int> pid_{0};
+    std::atomic<size_t> written_{0};
+    std::atomic<bool> closedByReader_{false};
+    std::atomic<long> peakAfterBlanks_{-1};
+};
+
+class BoundedInput : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { signal(SIGPIPE, SIG_IGN); }
+
+    static RunOutcome RunFed(FifoFeeder& feeder) {
+        RunSetup setup;
+        setup.prepare = [&feeder](const std::string& directory) { feeder.Start(directory); };
+        setup.whileRunning = [&feeder](int pid) { feeder.Started(pid); };
+        const RunOutcome outcome = RunTolve(setup);
+        feeder.Join();
+        return outcome;
+    }
+
+    // The program's peak memory after reading `blanks` blanks before N, and
+    // that the ring behind them was read and solved.
+    static long PeakAfter(size_t blanks) {
+        FifoFeeder feeder(blanks, "3 1 1 1 ", "", 0);
+        const RunOutcome outcome = RunFed(feeder);
+        EXPECT_EQ(outcome.exitStatus, 0);
+        EXPECT_EQ(outcome.output, "0.15\r\n");
+        EXPECT_GT(feeder.peakAfterBlanks(), 0);
+        return feeder.peakAfterBlanks();
+    }
+};
+
+struct EndlessCase {
+    const char* what;
+    std::string ring;
+    std::string tail;
+    int status;
+    const char* line;
+};
+
+TEST_F(BoundedInput, AnEndlessStreamIsReadOnlyUpToTheRing) {
+    const EndlessCase cases[] = {
+        {"one endless token of digits", "", "1", 106, ""},
+        {"one endless token of zeros, which is N = 0", "", "0", 0, "0.00\r\n"},
+        {"the ring, then tokens without end", "3 1 1 1 ", "1e5 $ff x ", 0, "0.15\r\n"},
+        {"three radii cut from one endless token", "3 ", "7", 0, "2000000000000.00\r\n"},
+    };
+    for (const EndlessCase& endless : cases) {
+        SCOPED_TRACE(endless.what);
+        // Far more than a pipe holds: a program that went on reading would
+        // keep the writer going up to the limit.
+        FifoFeeder feeder(0, endless.ring, endless.tail, size_t{64} << 20);
+        const RunOutcome outcome = RunFed(feeder);
+        EXPECT_EQ(outcome.exitStatus, endless.status);
+        EXPECT_EQ(outcome.output, endless.line);
+        EXPECT_TRUE(feeder.closedByReader()) << "the writer was not stopped by the program's end";
+        EXPECT_LT(feeder.written(), size_t{4} << 20);
+    }
+}
+
+TEST_F(BoundedInput, BlanksBeforeNDoNotGrowTheMemory) {
+    const long none = PeakAfter(0);
+    const long many = PeakAfter(size_t{16} << 20);
+    EXPECT_LT(many, none + MemorySlackKilobytes) << "after 16 MB of blanks; after none: " << none << " kB";
+}
+
+// A gigabyte of blanks before N. Run with TOLVE_BIG_TESTS=1 (ctest -L big);
+// it takes some seconds.
+TEST_F(BoundedInput, AGigabyteOfBlanksBeforeN) {
+    if (std::getenv("TOLVE_BIG_TESTS") == nullptr) {
+        GTEST_SKIP() << "set TOLVE_BIG_TESTS=1 to read a gigabyte";
+    }
+    const long none = PeakAfter(0);
+    const auto start = std::chrono::steady_clock::now();
+    const long gigabyte = PeakAfter(size_t{1} << 30);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(gigabyte, none + MemorySlackKilobytes) << "after a gigabyte of blanks; after none: " << none << " kB";
+    std::printf("a gigabyte of blanks before N: %.2f s, peak %ld kB (%ld kB without them)\n", elapsed.count(),
+                gigabyte, none);
+}
+
+}  // namespace
+}  // namespace tolve::e2e
