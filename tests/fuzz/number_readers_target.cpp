@@ -147,11 +147,6 @@ ReferenceReal ReferenceParseReal(std::string_view text) {
     return real;
 }
 
-// Whether the digits, read as one integer, stay below 2^64.
-bool BelowTwoToThe64(const std::string& digits) {
-    static const std::string Limit = "18446744073709551616";
-    return digits.size() < Limit.size() || (digits.size() == Limit.size() && digits < Limit);
-}
 
 // The base-10 logarithm of digits * 10^k, to a few decimal places.
 double DecimalLogarithm(const std::string& digits, int64_t k) {
@@ -161,6 +156,12 @@ double DecimalLogarithm(const std::string& digits, int64_t k) {
 }
 
 #if TOLVE_FUZZ_HAVE_MPFR
+// Whether the digits, read as one integer, stay below 2^64.
+bool BelowTwoToThe64(const std::string& digits) {
+    static const std::string Limit = "18446744073709551616";
+    return digits.size() < Limit.size() || (digits.size() == Limit.size() && digits < Limit);
+}
+
 // digits * 10^k correctly rounded to a 64-bit significand.
 Extended CorrectlyRounded(const std::string& digits, int64_t k, bool negative) {
     mpfr_t x;

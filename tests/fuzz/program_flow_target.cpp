@@ -6,8 +6,9 @@
 namespace tolve::fuzz {
 
 std::set<std::string>& OutcomesSeen() {
-    static std::set<std::string> outcomes;
-    return outcomes;
+    // Never destroyed: the report at exit reads it after static destructors.
+    static auto* outcomes = new std::set<std::string>;
+    return *outcomes;
 }
 
 std::string CheckProgramFlow(std::string_view data) {
