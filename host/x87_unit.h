@@ -1,8 +1,9 @@
 // The host's x87 unit, one instruction per operation.
 //
-// The unit runs with every exception masked; each operation hands back the
-// status word's exception flags, and the floating-point environment decides
-// from its own control word which of them end the program. Nothing here lets
+// The unit runs with the program's control word but every exception masked,
+// so that the unit itself never traps; each operation hands back the status
+// word's exception flags, and the floating-point environment decides from the
+// program's control word which of them end the program. Nothing here lets
 // the compiler do real arithmetic of its own: every value goes through the
 // unit in inline assembly, so no operation is folded, moved or done in SSE.
 //
@@ -23,17 +24,27 @@
 
 namespace tolve::x87 {
 
-// Every exception masked, 64-bit significand, rounding to nearest even.
-constexpr uint16_t HardwareControlWord = 0x037F;
+// The state fninit leaves: every exception masked, 64-bit significand,
+// rounding to nearest even.
+constexpr uint16_t InitialControlWord = 0x037F;
 
 inline uint8_t StatusFlags(uint16_t statusWord) {
     return static_cast<uint8_t>(statusWord & fpflag::All);
 }
 
-inline void Initialize() {
-    const uint16_t control = HardwareControlWord;
-    asm volatile("fninit\n\tfldcw %0" : : "m"(control));
+// Initializes the unit and reads its control word back, loading nothing.
+inline uint16_t InitializedControlWord() {
+    uint16_t cw;
+    asm volatile("fninit\n\tfnstcw %0" : "=m"(cw));
+    return cw;
 }
+
+// Initializes the unit (empty stack, flags clear) and loads `controlWord`.
+inline void Initialize(uint16_t controlWord = InitialControlWord) {
+    asm volatile("fninit\n\tfldcw %0" : : "m"(controlWord));
+}
+
+inline void LoadControlWord(uint16_t controlWord) { asm volatile("fldcw %0" : : "m"(controlWord)); }
 
 inline void ClearFlags() { asm volatile("fnclex"); }
 

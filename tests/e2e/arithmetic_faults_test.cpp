@@ -1,0 +1,75 @@
+// Rings whose arithmetic faults end the program, and the choice of
+// arithmetic through the environment entry "87", from data file to data file.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/e2e/run_tolve.h"
+
+namespace tolve::e2e {
+namespace {
+
+struct FaultCase {
+    const char* name;
+    std::string input;
+    int error;
+};
+
+TEST(ArithmeticFaults, EndWithTheirRunTimeErrorAndAnEmptyOutputFile) {
+    const FaultCase cases[] = {
+        {"a zero radius next to a positive one", "3 1 1 0", 207},
+        {"a zero radius between positive ones", "4 2 0 2 2", 207},
+        {"a radius of minus the first estimate", "3 -1e12 5 5", 200},
+        {"minus the first estimate next to zero", "3 -1e12 0 5", 207},
+        {"neighbours whose sum passes the largest Extended", "3 1e4932 1e4932 1", 205},
+    };
+    for (const FaultCase& fault : cases) {
+        RunSetup setup;
+        setup.input = fault.input;
+        const RunOutcome outcome = RunUnderBothArithmetics(setup);
+        EXPECT_EQ(outcome.exitStatus, fault.error) << fault.name;
+        EXPECT_TRUE(IsRunErrorMessage(outcome.standardOutput, fault.error))
+            << fault.name << ": " << outcome.standardOutput;
+        EXPECT_EQ(outcome.output, "") << fault.name;
+    }
+}
+
+TEST(ArithmeticFaults, ANumberBeyondTheRangeIsInvalidTextNotAnOverflow) {
+    for (const char* input : {"3 1e5000 1 1", "3 1 1 1.2e4932", "3 1 -1e4933 1"}) {
+        RunSetup setup;
+        setup.input = input;
+        const RunOutcome outcome = RunUnderBothArithmetics(setup);
+        EXPECT_EQ(outcome.exitStatus, 106) << input;
+        EXPECT_TRUE(IsRunErrorMessage(outcome.standardOutput, 106)) << input << ": " << outcome.standardOutput;
+    }
+}
+
+TEST(ArithmeticFaults, TinyAndZeroRadiiAreNoFault) {
+    for (const char* input : {"3 0 0 0", "3 1e-4000 1e-4000 1e-4000", "3 1e-4940 1e-4940 1e-4940"}) {
+        RunSetup setup;
+        setup.input = input;
+        const RunOutcome outcome = RunUnderBothArithmetics(setup);
+        EXPECT_EQ(outcome.exitStatus, 0) << input;
+        EXPECT_EQ(outcome.standardOutput, "") << input;
+        EXPECT_EQ(outcome.output, "0.00\r\n") << input;
+    }
+}
+
+TEST(ArithmeticChoice, EveryValueOfThe87EntryGivesTheSameRun) {
+    const char* inputs[] = {"6 1 1 1 1 1 1", "3 1 2 3", "3 1 1 0"};
+    const char* entries[] = {"87=Y", "87=yes", "87=n", "87=", "87=0", "87x=N"};
+    for (const char* input : inputs) {
+        RunSetup probed;
+        probed.input = input;
+        const RunOutcome reference = RunUnderBothArithmetics(probed);
+        EXPECT_EQ(RunTolve(probed), reference) << input;
+        for (const char* entry : entries) {
+            RunSetup setup = probed;
+            setup.environment.push_back(entry);
+            EXPECT_EQ(RunTolve(setup), reference) << input << " with " << entry;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tolve::e2e
