@@ -22,6 +22,19 @@ struct RunSetup {
     std::function<void(int pid)> whileRunning;
     // Whether the child starts with its standard output closed.
     bool closeStandardOutput = false;
+    // Whether the child starts with its standard input closed (else it reads
+    // the null device).
+    bool closeStandardInput = false;
+    // Whether the child's standard output is a file rather than a pipe; the
+    // file's contents become the outcome's standardOutput.
+    bool standardOutputToFile = false;
+    // Whether the child's standard output is a pipe whose reading end is
+    // already closed; standardOutput then stays empty.
+    bool brokenStandardOutput = false;
+    // Limits the child starts with: the number of open handles
+    // (RLIMIT_NOFILE) and the size of a file it writes (RLIMIT_FSIZE).
+    std::optional<unsigned long> openHandleLimit;
+    std::optional<unsigned long> fileSizeLimit;
 };
 
 struct RunOutcome {
