@@ -129,7 +129,7 @@ TEST(DataFileFaults, TheOutputFileIsEmptiedBeforeReadingFails) {
 
 TEST(DataFileFaults, AFullDiskGives101) {
     struct Case {
-        long long limit;
+        unsigned long limit;
         const char* kept;
     };
     // The result line, 6 bytes, goes out in one write at the close; the

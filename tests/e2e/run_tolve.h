@@ -25,10 +25,19 @@ struct RunSetup {
     // Runs in the test process with the run's directory after the child has
     // ended, before the directory is removed.
     std::function<void(const std::string& directory)> inspect;
-    // The host's limit on the size of files the child writes, in bytes;
-    // negative: none. The child starts with the host's default handling of
-    // the signal for passing it.
-    long long fileSizeLimit = -1;
+    // Whether the child starts with its standard input closed (else it reads
+    // the null device).
+    bool closeStandardInput = false;
+    // Whether the child's standard output is a file rather than a pipe; the
+    // file's contents become the outcome's standardOutput.
+    bool standardOutputToFile = false;
+    // Whether the child's standard output is a pipe whose reading end is
+    // already closed; standardOutput then stays empty.
+    bool brokenStandardOutput = false;
+    // Limits the child starts with: the number of open handles
+    // (RLIMIT_NOFILE) and the size of a file it writes (RLIMIT_FSIZE).
+    std::optional<unsigned long> openHandleLimit;
+    std::optional<unsigned long> fileSizeLimit;
 };
 
 struct RunOutcome {
