@@ -14,14 +14,14 @@
 
 namespace tolve::testing::model {
 
-inline Extended Multiply(Extended a, Extended b) {
+inline Extended Product(Extended a, Extended b) {
     const ExactValue x = ExactOf(a);
     const ExactValue y = ExactOf(b);
     return NearestExtended(x.significand * y.significand, ExactInteger(1), x.power + y.power,
                            x.negative != y.negative);
 }
 
-inline Extended Divide(Extended a, Extended b) {
+inline Extended Quotient(Extended a, Extended b) {
     const ExactValue x = ExactOf(a);
     const ExactValue y = ExactOf(b);
     return NearestExtended(x.significand, y.significand, x.power - y.power, x.negative != y.negative);
@@ -41,14 +41,14 @@ inline const std::array<Extended, 10>& LargePowers() {
     return powers;
 }
 
-inline Extended ScaleByPowerOfTen(Extended x, int k) {
+inline Extended Scaled(Extended x, int k) {
     const Extended& top = LargePowers()[9];
     if (k > 4096) {
-        x = Multiply(x, top);
+        x = Product(x, top);
         k -= 4096;
     }
     if (k < -4096) {
-        x = Divide(x, top);
+        x = Quotient(x, top);
         k += 4096;
     }
     if (k == 0) {
@@ -59,15 +59,15 @@ inline Extended ScaleByPowerOfTen(Extended x, int k) {
     Extended p = Exact(small[n % 8]);
     for (int m = n / 8, i = 0; m != 0; m /= 2, ++i) {
         if (m % 2 == 1) {
-            p = Multiply(p, LargePowers()[static_cast<size_t>(i)]);
+            p = Product(p, LargePowers()[static_cast<size_t>(i)]);
         }
     }
-    return k > 0 ? Multiply(x, p) : Divide(x, p);
+    return k > 0 ? Product(x, p) : Quotient(x, p);
 }
 
 // A non-negative finite value rounded to an integer, ties to even, as an
 // exact integer.
-inline uint64_t RoundToInteger(Extended x) {
+inline uint64_t NearestInteger(Extended x) {
     const ExactValue v = ExactOf(x);
     if (v.power >= 0) {
         return v.significand.ShiftedLeft(v.power).Low64();  // callers keep it below 2^64
@@ -85,17 +85,17 @@ struct Digits {
 };
 
 // Steps 4 and 5: the 18-digit string of a positive normal magnitude.
-inline Digits EighteenDigits(Extended magnitude) {
+inline Digits DigitStringOf(Extended magnitude) {
     const int e = int{magnitude.ExponentField()} - ExponentBias;
     // floor(e * 19728 / 65536), rounded toward minus infinity.
     const int product = e * 19728;
     const int e0 = product >= 0 ? product / 65536 : -((-product + 65535) / 65536);
-    const Extended y = ScaleByPowerOfTen(magnitude, 17 - e0);
-    uint64_t n = RoundToInteger(y);
+    const Extended y = Scaled(magnitude, 17 - e0);
+    uint64_t n = NearestInteger(y);
     int exponent = e0;
     if (n >= 1000000000000000000ull) {
         // y / 10 as one rounded Extended division of the integer y.
-        n = RoundToInteger(Divide(Exact(n), Exact(10)));
+        n = NearestInteger(Quotient(Exact(n), Exact(10)));
         exponent = e0 + 1;
     }
     std::string digits = std::to_string(n);
@@ -128,7 +128,7 @@ inline void KeepDigits(Digits& d, int n) {
     }
 }
 
-inline std::string FormatReal(Extended value, int decimals) {
+inline std::string FormattedReal(Extended value, int decimals) {
     decimals = decimals > 18 ? 18 : decimals < -18 ? -18 : decimals;
     const bool negative = value.Sign();
     const int field = value.ExponentField();
@@ -140,7 +140,7 @@ inline std::string FormatReal(Extended value, int decimals) {
     }
     Digits d{"", 0};
     if (field != 0) {
-        d = EighteenDigits(Magnitude(value));
+        d = DigitStringOf(Magnitude(value));
         if (decimals >= 0 && d.exponent >= 36) {
             decimals = -18;
         }
@@ -192,11 +192,11 @@ inline std::string FormatReal(Extended value, int decimals) {
 
 // What WriteReal appends: the decimals chosen for scientific notation from
 // the width, then the blanks that fill the field and the text.
-inline std::string WriteReal(Extended value, int width, int decimals) {
+inline std::string WrittenReal(Extended value, int width, int decimals) {
     if (decimals < 0) {
         decimals = 8 - width > -2 ? -2 : 8 - width;
     }
-    const std::string text = FormatReal(value, decimals);
+    const std::string text = FormattedReal(value, decimals);
     const int blanks = width - static_cast<int>(text.size());
     return std::string(blanks > 0 ? static_cast<size_t>(blanks) : 0, ' ') + text;
 }
