@@ -36,7 +36,7 @@
 
 #include "runtime/arithmetic.h"
 #include "tests/unit/arithmetic_choice.h"
-#include "tests/unit/memory_files.h"
+#include "tests/unit/scripted_files.h"
 #include "textio/io_result.h"
 #include "textio/number_input.h"
 #include "textio/real_output.h"
@@ -138,14 +138,15 @@ std::string RunCase(Kind kind, const std::vector<std::string>& fields) {
         ParseHexBytes(fields[3], expected);
         const auto width = static_cast<int16_t>(std::stoi(fields[1]));
         const auto decimals = static_cast<int16_t>(std::stoi(fields[2]));
-        OpenMemoryOutput(Output);
+        ScriptedFiles files;
+        OpenOutputFile(files, Output);
         DirtyTheFloatingPointState();
         WriteReal(Output, value, width, decimals);
         std::string fault = FloatingPointStateFault();
         CloseChannel(Output);
-        UseHostFiles();
-        if (Memory().written != expected) {
-            fault += " wrote \"" + Memory().written + "\" (" + HexOfBytes(Memory().written) + ")";
+        const std::string written = *files.Contents("memory.out");
+        if (written != expected) {
+            fault += " wrote \"" + written + "\" (" + HexOfBytes(written) + ")";
         }
         return fault;
     }
@@ -153,7 +154,8 @@ std::string RunCase(Kind kind, const std::vector<std::string>& fields) {
     ParseHexBytes(fields[0], token);
     const std::string& expected = fields[1];
     const bool rejected = expected == "106";
-    OpenMemoryInput(Input, token);
+    ScriptedFiles files;
+    OpenInputFile(files, Input, token);
     std::string got;
     std::string fault;
     if (kind == Kind::Integer) {
@@ -180,7 +182,6 @@ std::string RunCase(Kind kind, const std::vector<std::string>& fields) {
         fault += " IoResult " + std::to_string(IoResult) + ";";
     }
     CloseChannel(Input);
-    UseHostFiles();
     return fault;
 }
 

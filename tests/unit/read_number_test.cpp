@@ -2,10 +2,11 @@
 // bytes of a file, and what the readers leave in IoResult.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "tests/unit/arithmetic_choice.h"
-#include "tests/unit/memory_files.h"
+#include "tests/unit/scripted_files.h"
 #include "textio/io_result.h"
 #include "textio/number_input.h"
 
@@ -13,22 +14,27 @@ namespace tolve {
 namespace {
 
 using testing::Arithmetic;
-using testing::Memory;
+using testing::FileCall;
+using testing::ScriptedFiles;
 
 class ReadNumberTest : public ::testing::TestWithParam<Arithmetic> {
 protected:
     void SetUp() override { testing::UseArithmetic(GetParam()); }
     void TearDown() override {
-        testing::UseHostFiles();
+        files.reset();
         IoResult = 0;
     }
 
-    // A fresh file to read, with no failure pending.
-    static void Open(const std::string& bytes) {
+    // Fresh memory files with `bytes` as the file to read, and no failure
+    // scripted yet.
+    void Open(const std::string& bytes) {
         IoResult = 0;
-        testing::OpenMemoryInput(Input, bytes);
+        files.emplace();
+        testing::OpenInputFile(*files, Input, bytes);
     }
     static uint8_t NextByte() { return Input.buffer[Input.position]; }
+
+    std::optional<ScriptedFiles> files;
 };
 
 Extended Real(const char* text) { return ParseReal(text, std::char_traits<char>::length(text)).value; }
@@ -116,7 +122,7 @@ TEST_P(ReadNumberTest, ATokenAcrossTwoBlocksIsOneToken) {
     for (size_t start = 120; start < 128; ++start) {
         Open(std::string(start, ' ') + "12345678 2.675");
         EXPECT_EQ(ReadInteger(Input), 12345678) << start;
-        EXPECT_EQ(Memory().reads, 2) << start;
+        EXPECT_EQ(files->Count(FileCall::Read), 2) << start;
     }
     Open(std::string(125, '\n') + "2.675e-1 3");
     EXPECT_TRUE(SameBits(ReadReal(Input), Real("2.675e-1")));
@@ -156,7 +162,7 @@ TEST_P(ReadNumberTest, APendingIoResultConsumesNothing) {
     EXPECT_EQ(ReadInteger(Input), 0);
     EXPECT_TRUE(SameBits(ReadReal(Input), PositiveZero));
     EXPECT_EQ(IoResult, 5);
-    EXPECT_EQ(Memory().reads, 0);
+    EXPECT_EQ(files->Count(FileCall::Read), 0);
     EXPECT_EQ(Input.position, 0);
     IoResult = 0;
     EXPECT_EQ(ReadInteger(Input), 5);
@@ -168,26 +174,33 @@ TEST_P(ReadNumberTest, AChannelNotReadingGives104) {
     EXPECT_EQ(ReadInteger(Input), 0);
     EXPECT_EQ(IoResult, iocode::NotOpenForReading);
     IoResult = 0;
-    testing::OpenMemoryOutput(Input);
+    files.emplace();
+    testing::OpenOutputFile(*files, Input);
     EXPECT_TRUE(SameBits(ReadReal(Input), PositiveZero));
     EXPECT_EQ(IoResult, iocode::NotOpenForReading);
 }
 
 // A read failure ends the scan; the bytes before it still make a token,
 // and only an invalid one replaces the operating system's code with 106.
+// Each case hands out the bytes before a given offset and then fails every
+// read with 161: the first read of a block fills all 128 bytes, a later one
+// is cut short at the offset.
 TEST_P(ReadNumberTest, AReadFailureEndsTheScan) {
     Open(std::string(130, ' ') + "12345");
-    Memory().readFailsAt = 133;
+    files->Limit(FileCall::Read, 2, 5);
+    files->FailFrom(FileCall::Read, 3, 161);
     EXPECT_EQ(ReadInteger(Input), 123);
     EXPECT_EQ(IoResult, 161);
 
     Open(std::string(130, ' ') + "1.5e3");
-    Memory().readFailsAt = 134;
+    files->Limit(FileCall::Read, 2, 6);
+    files->FailFrom(FileCall::Read, 3, 161);
     EXPECT_TRUE(SameBits(ReadReal(Input), PositiveZero));
     EXPECT_EQ(IoResult, iocode::InvalidNumber) << "1.5e is invalid";
 
     Open("   7");
-    Memory().readFailsAt = 2;
+    files->Limit(FileCall::Read, 1, 2);
+    files->FailFrom(FileCall::Read, 2, 161);
     EXPECT_EQ(ReadInteger(Input), 0);
     EXPECT_EQ(IoResult, 161);
 }

@@ -2,13 +2,14 @@
 // the line end and when a device is written out.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
 
 #include "runtime/arithmetic.h"
 #include "tests/unit/arithmetic_choice.h"
 #include "tests/unit/exact_conversion_model.h"
-#include "tests/unit/memory_files.h"
+#include "tests/unit/scripted_files.h"
 #include "textio/io_result.h"
 #include "textio/real_output.h"
 
@@ -16,7 +17,8 @@ namespace tolve {
 namespace {
 
 using testing::Arithmetic;
-using testing::Memory;
+using testing::FileCall;
+using testing::ScriptedFiles;
 
 constexpr uint16_t GeneralFailure = 162;
 
@@ -24,19 +26,25 @@ class WriteRealTest : public ::testing::TestWithParam<Arithmetic> {
 protected:
     void SetUp() override { testing::UseArithmetic(GetParam()); }
     void TearDown() override {
-        testing::UseHostFiles();
+        files.reset();
         IoResult = 0;
     }
 
-    static void Open(bool device) {
+    // Fresh memory files with `Output` open on an empty file, or a device.
+    void Open(bool device) {
         IoResult = 0;
-        testing::OpenMemoryOutput(Output, device);
+        files.emplace();
+        testing::OpenOutputFile(*files, Output, device);
     }
+    std::string Written() const { return *files->Contents("memory.out"); }
+    int Writes() const { return files->Count(FileCall::Write); }
     // What the file holds once the channel is closed.
-    static std::string Closed() {
+    std::string Closed() {
         CloseChannel(Output);
-        return Memory().written;
+        return Written();
     }
+
+    std::optional<ScriptedFiles> files;
 };
 
 Extended Real(const char* text) { return ParseReal(text, std::char_traits<char>::length(text)).value; }
@@ -64,7 +72,7 @@ TEST_P(WriteRealTest, WritesTheFieldOfTheExactModel) {
 TEST_P(WriteRealTest, BlanksAndTextAreTwoRequests) {
     Open(false);
     WriteChars(Output, std::string(120, 'x').data(), 120);
-    Memory().writeOutcomes = {GeneralFailure};
+    files->Fail(FileCall::Write, 1, GeneralFailure);
     WriteReal(Output, One, 20, 2);
     EXPECT_EQ(IoResult, GeneralFailure);
     EXPECT_EQ(Closed(), std::string(8, ' '));
@@ -74,7 +82,7 @@ TEST_P(WriteRealTest, ADiskFileGetsTheLineAtClose) {
     Open(false);
     WriteReal(Output, Real("1.5"), 0, 2);
     WriteLine(Output);
-    EXPECT_EQ(Memory().writes, 0);
+    EXPECT_EQ(Writes(), 0);
     EXPECT_EQ(Closed(), "1.50\r\n");
     EXPECT_EQ(IoResult, 0);
 }
@@ -82,10 +90,10 @@ TEST_P(WriteRealTest, ADiskFileGetsTheLineAtClose) {
 TEST_P(WriteRealTest, ADeviceGetsTheLineAtItsEnd) {
     Open(true);
     WriteReal(Output, Real("-1.5"), 8, 2);
-    EXPECT_EQ(Memory().writes, 0) << "WriteReal does not flush";
+    EXPECT_EQ(Writes(), 0) << "WriteReal does not flush";
     WriteLine(Output);
-    EXPECT_EQ(Memory().writes, 1);
-    EXPECT_EQ(Memory().written, "   -1.50\r\n");
+    EXPECT_EQ(Writes(), 1);
+    EXPECT_EQ(Written(), "   -1.50\r\n");
 }
 
 // A buffer write inside WriteLine's own request fails; the device is still
@@ -93,10 +101,10 @@ TEST_P(WriteRealTest, ADeviceGetsTheLineAtItsEnd) {
 TEST_P(WriteRealTest, WriteLineFlushesADeviceAfterItsOwnFailedWrite) {
     Open(true);
     WriteChars(Output, std::string(127, 'x').data(), 127);
-    Memory().writeOutcomes = {GeneralFailure, 0};
+    files->Fail(FileCall::Write, 1, GeneralFailure);
     WriteLine(Output);
-    EXPECT_EQ(Memory().writes, 2);
-    EXPECT_EQ(Memory().written, "\n");
+    EXPECT_EQ(Writes(), 2);
+    EXPECT_EQ(Written(), "\n");
     EXPECT_EQ(IoResult, GeneralFailure);
 }
 
@@ -111,20 +119,20 @@ TEST_P(WriteRealTest, APendingFailureAppendsNothing) {
     EXPECT_EQ(ExceptionFlags(), 0);
     WriteLine(Output);
     EXPECT_EQ(IoResult, 101);
-    EXPECT_EQ(Memory().writes, 0);
+    EXPECT_EQ(Writes(), 0);
     EXPECT_EQ(Output.position, 2);
 }
 
 TEST_P(WriteRealTest, AChannelNotWritingGives105) {
     Open(true);
     CloseChannel(Output);
-    const int writesAtClose = Memory().writes;
+    const int writesAtClose = Writes();
     WriteReal(Output, One, 0, 2);
     EXPECT_EQ(IoResult, iocode::NotOpenForWriting);
     IoResult = 0;
     WriteLine(Output);
     EXPECT_EQ(IoResult, iocode::NotOpenForWriting);
-    EXPECT_EQ(Memory().writes, writesAtClose) << "no buffer write after a refused request";
+    EXPECT_EQ(Writes(), writesAtClose) << "no buffer write after a refused request";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothArithmetics, WriteRealTest,
