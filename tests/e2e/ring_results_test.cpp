@@ -8,14 +8,6 @@
 namespace tolve::e2e {
 namespace {
 
-std::string Repeated(const std::string& token, int count) {
-    std::string text;
-    for (int i = 0; i < count; ++i) {
-        text += token + " ";
-    }
-    return text;
-}
-
 struct RingCase {
     const char* name;
     std::string input;

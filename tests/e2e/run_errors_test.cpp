@@ -13,14 +13,6 @@
 namespace tolve::e2e {
 namespace {
 
-std::string Repeated(const std::string& token, int count) {
-    std::string text;
-    for (int i = 0; i < count; ++i) {
-        text += token + " ";
-    }
-    return text;
-}
-
 // "SSSS:OOOO" of a run-time error message.
 std::string LocationIn(const std::string& message) { return message.size() >= 30 ? message.substr(21, 9) : ""; }
 

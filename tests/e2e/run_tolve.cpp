@@ -227,4 +227,12 @@ bool IsRunErrorMessage(const std::string& text, int number) {
     return text.compare(21, 9, "0000:0000") != 0;
 }
 
+std::string Repeated(const std::string& token, int count, const std::string& after) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        text += token + after;
+    }
+    return text;
+}
+
 }  // namespace tolve::e2e

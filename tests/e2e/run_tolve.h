@@ -64,4 +64,7 @@ RunOutcome RunUnderBothArithmetics(const RunSetup& setup);
 // exactly one such line for `number`.
 bool IsRunErrorMessage(const std::string& text, int number);
 
+// `token` `count` times, each followed by `after`: the radii of a data file.
+std::string Repeated(const std::string& token, int count, const std::string& after = " ");
+
 }  // namespace tolve::e2e

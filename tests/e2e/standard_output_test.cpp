@@ -9,14 +9,6 @@
 namespace tolve::e2e {
 namespace {
 
-std::string Repeated(const std::string& token, int count) {
-    std::string text;
-    for (int i = 0; i < count; ++i) {
-        text += token;
-    }
-    return text;
-}
-
 TEST(StandardOutput, TheMessageLandsInAFileThatStandardOutputIsRedirectedTo) {
     RunSetup setup;
     setup.input = "abc";
@@ -55,7 +47,7 @@ TEST(StandardOutput, WithStandardHandlesClosedOrBrokenTheExitStatusIsStillTheErr
         {std::nullopt, 2},
         {"abc", 106},
         {"3 1 1", 207},
-        {"101" + Repeated(" 1", 101), 201},
+        {"101" + Repeated(" 1", 101, ""), 201},
     };
     for (const StandardHandles& handles : unusualHandles) {
         for (const auto& [input, number] : failures) {
