@@ -24,34 +24,21 @@ TEST(ArithmeticFaults, EndWithTheirRunTimeErrorAndAnEmptyOutputFile) {
         {"neighbours whose sum passes the largest Extended", "3 1e4932 1e4932 1", 205},
     };
     for (const FaultCase& fault : cases) {
-        RunSetup setup;
-        setup.input = fault.input;
-        const RunOutcome outcome = RunUnderBothArithmetics(setup);
-        EXPECT_EQ(outcome.exitStatus, fault.error) << fault.name;
-        EXPECT_TRUE(IsRunErrorMessage(outcome.standardOutput, fault.error))
-            << fault.name << ": " << outcome.standardOutput;
+        const RunOutcome outcome = RunWithInput(fault.input);
+        ExpectRunError(outcome, fault.error, fault.name);
         EXPECT_EQ(outcome.output, "") << fault.name;
     }
 }
 
 TEST(ArithmeticFaults, ANumberBeyondTheRangeIsInvalidTextNotAnOverflow) {
     for (const char* input : {"3 1e5000 1 1", "3 1 1 1.2e4932", "3 1 -1e4933 1"}) {
-        RunSetup setup;
-        setup.input = input;
-        const RunOutcome outcome = RunUnderBothArithmetics(setup);
-        EXPECT_EQ(outcome.exitStatus, 106) << input;
-        EXPECT_TRUE(IsRunErrorMessage(outcome.standardOutput, 106)) << input << ": " << outcome.standardOutput;
+        ExpectRunError(RunWithInput(input), 106, input);
     }
 }
 
 TEST(ArithmeticFaults, TinyAndZeroRadiiAreNoFault) {
     for (const char* input : {"3 0 0 0", "3 1e-4000 1e-4000 1e-4000", "3 1e-4940 1e-4940 1e-4940"}) {
-        RunSetup setup;
-        setup.input = input;
-        const RunOutcome outcome = RunUnderBothArithmetics(setup);
-        EXPECT_EQ(outcome.exitStatus, 0) << input;
-        EXPECT_EQ(outcome.standardOutput, "") << input;
-        EXPECT_EQ(outcome.output, "0.00\r\n") << input;
+        ExpectResultLine(RunWithInput(input), "0.00\r\n", input);
     }
 }
 

@@ -29,11 +29,8 @@ TEST(NumberText, BadTokensEndTheRunWithTheirError) {
         {"a Ctrl-Z before the last radius", "3 1 1\x1a 1", 207},
     };
     for (const FailingInput& c : cases) {
-        RunSetup setup;
-        setup.input = c.input;
-        const RunOutcome outcome = RunUnderBothArithmetics(setup);
-        EXPECT_EQ(outcome.exitStatus, c.error) << c.name;
-        EXPECT_TRUE(IsRunErrorMessage(outcome.standardOutput, c.error)) << c.name << ": " << outcome.standardOutput;
+        const RunOutcome outcome = RunWithInput(c.input);
+        ExpectRunError(outcome, c.error, c.name);
         EXPECT_EQ(outcome.output, "") << c.name;
     }
 }
@@ -57,12 +54,7 @@ TEST(NumberText, TokenFormsReadAsTheirValues) {
         {"a radius across two 128-byte blocks", "3 1" + std::string(123, ' ') + "1.0000 1", "0.15\r\n"},
     };
     for (const GoodInput& c : cases) {
-        RunSetup setup;
-        setup.input = c.input;
-        const RunOutcome outcome = RunUnderBothArithmetics(setup);
-        EXPECT_EQ(outcome.exitStatus, 0) << c.name;
-        EXPECT_EQ(outcome.standardOutput, "") << c.name;
-        EXPECT_EQ(outcome.output, c.line) << c.name;
+        ExpectResultLine(RunWithInput(c.input), c.line, c.name);
     }
 }
 

@@ -52,20 +52,13 @@ const FailingRing& Case(const char* name) {
     return failingRings[0];
 }
 
-RunOutcome RunRing(const std::string& input) {
-    RunSetup setup;
-    setup.input = input;
-    return RunUnderBothArithmetics(setup);
-}
-
 TEST(RunErrors, FailuresWhileReadingOrSolvingEndWithTheirNumberAndAnEmptyOutputFile) {
     for (const FailingRing& ring : failingRings) {
         RunSetup setup;
         setup.input = ring.input;
         setup.existingOutput = "an older result\r\n";
         const RunOutcome outcome = RunUnderBothArithmetics(setup);
-        EXPECT_EQ(outcome.exitStatus, ring.number) << ring.name;
-        EXPECT_TRUE(IsRunErrorMessage(outcome.standardOutput, ring.number)) << ring.name << ": " << outcome.standardOutput;
+        ExpectRunError(outcome, ring.number, ring.name);
         EXPECT_EQ(outcome.output, "") << ring.name;
     }
 }
@@ -84,8 +77,8 @@ TEST(RunErrors, EachFailingCheckNamesItsOwnLocationAndTheSameOneOnEveryRun) {
     };
     std::map<std::string, std::string> placeOfLocation;
     for (const char* name : distinctPlaces) {
-        const RunOutcome first = RunRing(Case(name).input);
-        const RunOutcome second = RunRing(Case(name).input);
+        const RunOutcome first = RunWithInput(Case(name).input);
+        const RunOutcome second = RunWithInput(Case(name).input);
         EXPECT_EQ(first.standardOutput, second.standardOutput) << name;
         const std::string location = LocationIn(first.standardOutput);
         const auto [place, added] = placeOfLocation.emplace(location, name);
@@ -115,7 +108,8 @@ TEST(RunErrors, ChecksOfTheSameStatementShareTheirLocation) {
         {"a malformed radius", "a malformed 101st radius"},
     };
     for (const auto& [one, other] : samePlace) {
-        EXPECT_EQ(LocationIn(RunRing(Case(one).input).standardOutput), LocationIn(RunRing(Case(other).input).standardOutput))
+        EXPECT_EQ(LocationIn(RunWithInput(Case(one).input).standardOutput),
+                  LocationIn(RunWithInput(Case(other).input).standardOutput))
             << one << " / " << other;
     }
 }
@@ -123,9 +117,8 @@ TEST(RunErrors, ChecksOfTheSameStatementShareTheirLocation) {
 TEST(RunErrors, AMissingInputFileEndsWith2AndLeavesTheOutputFileAlone) {
     RunSetup noOutput;
     const RunOutcome first = RunUnderBothArithmetics(noOutput);
-    EXPECT_EQ(first.exitStatus, 2);
+    ExpectRunError(first, 2);
     EXPECT_EQ(first.standardOutput.substr(0, 21), "Runtime error 002 at ");
-    EXPECT_TRUE(IsRunErrorMessage(first.standardOutput, 2)) << first.standardOutput;
     EXPECT_EQ(first.output, std::nullopt);
 
     RunSetup existing;
@@ -140,8 +133,7 @@ TEST(RunErrors, AnOutputFileThatCannotBeCreatedEndsWithTheHostCodeAndStaysAsItWa
     directory.input = "3 1 1 1";
     directory.prepare = [](const std::string& dir) { mkdir((dir + "/tolve.out").c_str(), 0755); };
     const RunOutcome denied = RunUnderBothArithmetics(directory);
-    EXPECT_EQ(denied.exitStatus, 5);
-    EXPECT_TRUE(IsRunErrorMessage(denied.standardOutput, 5)) << denied.standardOutput;
+    ExpectRunError(denied, 5);
 
     // Handles 0 to 4 are the process's own, "tolve.in" takes 5, and there is
     // no handle left for "tolve.out".
@@ -150,15 +142,13 @@ TEST(RunErrors, AnOutputFileThatCannotBeCreatedEndsWithTheHostCodeAndStaysAsItWa
     noHandle.existingOutput = "an older result\r\n";
     noHandle.openHandleLimit = 6;
     const RunOutcome exhausted = RunUnderBothArithmetics(noHandle);
-    EXPECT_EQ(exhausted.exitStatus, 4);
-    EXPECT_TRUE(IsRunErrorMessage(exhausted.standardOutput, 4)) << exhausted.standardOutput;
+    ExpectRunError(exhausted, 4);
     EXPECT_EQ(exhausted.output, "an older result\r\n");
 
     // No handle even for "tolve.in": the same code from the check before.
     noHandle.openHandleLimit = 5;
     const RunOutcome exhaustedEarlier = RunTolve(noHandle);
-    EXPECT_EQ(exhaustedEarlier.exitStatus, 4);
-    EXPECT_TRUE(IsRunErrorMessage(exhaustedEarlier.standardOutput, 4)) << exhaustedEarlier.standardOutput;
+    ExpectRunError(exhaustedEarlier, 4);
     EXPECT_NE(LocationIn(exhaustedEarlier.standardOutput), LocationIn(exhausted.standardOutput));
     EXPECT_EQ(exhaustedEarlier.output, "an older result\r\n");
 }
@@ -171,8 +161,7 @@ TEST(RunErrors, AFullDiskWhenTheLineIsWrittenEndsWith101AndKeepsWhatWasWritten) 
         setup.fileSizeLimit = limit;
         const RunOutcome outcome = RunUnderBothArithmetics(setup);
         EXPECT_EQ(outcome.terminatingSignal, 0) << limit;
-        EXPECT_EQ(outcome.exitStatus, 101) << limit;
-        EXPECT_TRUE(IsRunErrorMessage(outcome.standardOutput, 101)) << outcome.standardOutput;
+        ExpectRunError(outcome, 101, std::to_string(limit));
         EXPECT_EQ(outcome.output, kept) << limit;
     }
 }

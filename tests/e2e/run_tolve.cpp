@@ -235,4 +235,22 @@ std::string Repeated(const std::string& token, int count, const std::string& aft
     return text;
 }
 
+RunOutcome RunWithInput(const std::string& input) {
+    RunSetup setup;
+    setup.input = input;
+    return RunUnderBothArithmetics(setup);
+}
+
+void ExpectRunError(const RunOutcome& outcome, int number, const std::string& context) {
+    EXPECT_EQ(outcome.exitStatus, number) << context;
+    EXPECT_TRUE(IsRunErrorMessage(outcome.standardOutput, number))
+        << context << (context.empty() ? "" : ": ") << outcome.standardOutput;
+}
+
+void ExpectResultLine(const RunOutcome& outcome, const std::string& line, const std::string& context) {
+    EXPECT_EQ(outcome.exitStatus, 0) << context;
+    EXPECT_EQ(outcome.standardOutput, "") << context;
+    EXPECT_EQ(outcome.output, line) << context;
+}
+
 }  // namespace tolve::e2e

@@ -67,4 +67,16 @@ bool IsRunErrorMessage(const std::string& text, int number);
 // `token` `count` times, each followed by `after`: the radii of a data file.
 std::string Repeated(const std::string& token, int count, const std::string& after = " ");
 
+// RunUnderBothArithmetics with `input` as "tolve.in" and nothing else set up.
+RunOutcome RunWithInput(const std::string& input);
+
+// Checks with gtest that the run ended with run-time error `number`: that
+// exit status, and its message as all of the standard output. `context`
+// heads each failure message.
+void ExpectRunError(const RunOutcome& outcome, int number, const std::string& context = "");
+
+// Checks with gtest that the run ended normally: exit status 0, nothing on
+// the standard output, and `line` as all of "tolve.out".
+void ExpectResultLine(const RunOutcome& outcome, const std::string& line, const std::string& context = "");
+
 }  // namespace tolve::e2e

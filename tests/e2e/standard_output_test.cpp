@@ -14,8 +14,7 @@ TEST(StandardOutput, TheMessageLandsInAFileThatStandardOutputIsRedirectedTo) {
     setup.input = "abc";
     setup.standardOutputToFile = true;
     const RunOutcome outcome = RunUnderBothArithmetics(setup);
-    EXPECT_EQ(outcome.exitStatus, 106);
-    EXPECT_TRUE(IsRunErrorMessage(outcome.standardOutput, 106)) << outcome.standardOutput;
+    ExpectRunError(outcome, 106);
     EXPECT_EQ(outcome.output, "");
 }
 
@@ -69,9 +68,7 @@ TEST(StandardOutput, WithStandardHandlesClosedOrBrokenANormalRunWritesItsLineAnd
     for (const StandardHandles& handles : unusualHandles) {
         const RunOutcome outcome = RunUnderBothArithmetics(WithHandles(handles, "3 1 1 1"));
         EXPECT_EQ(outcome.terminatingSignal, 0) << handles.name;
-        EXPECT_EQ(outcome.exitStatus, 0) << handles.name;
-        EXPECT_EQ(outcome.standardOutput, "") << handles.name;
-        EXPECT_EQ(outcome.output, "0.15\r\n") << handles.name;
+        ExpectResultLine(outcome, "0.15\r\n", handles.name);
     }
 }
 
