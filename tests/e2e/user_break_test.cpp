@@ -11,6 +11,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -73,6 +74,16 @@ bool WaitUntil(const std::function<bool()>& condition) {
 
 bool ProcAvailable() { return access("/proc/self/status", R_OK) == 0; }
 
+// A break ends the program with exit status 255, not by the signal, with
+// nothing on the standard output and `output` left in "tolve.out".
+void ExpectEndedByBreak(const RunOutcome& outcome, const std::optional<std::string>& output,
+                        const std::string& context = "") {
+    EXPECT_EQ(outcome.terminatingSignal, 0) << context;
+    EXPECT_EQ(outcome.exitStatus, 255) << context;
+    EXPECT_EQ(outcome.standardOutput, "") << context;
+    EXPECT_EQ(outcome.output, output) << context;
+}
+
 struct Break {
     const char* name;
     int signalNumber;
@@ -107,10 +118,7 @@ TEST(UserBreak, WhileBlockedReadingAnInputThatHasNotEnded) {
         };
         const RunOutcome outcome = RunTolve(setup);
         close(writer);
-        EXPECT_EQ(outcome.terminatingSignal, 0) << userBreak.name;
-        EXPECT_EQ(outcome.exitStatus, 255) << userBreak.name;
-        EXPECT_EQ(outcome.standardOutput, "") << userBreak.name;
-        EXPECT_EQ(outcome.output, "") << userBreak.name;
+        ExpectEndedByBreak(outcome, "", userBreak.name);
     }
 }
 
@@ -125,11 +133,7 @@ TEST(UserBreak, WhileWaitingForAWriterToOpenTheInput) {
         EXPECT_TRUE(WaitUntil([&] { return CatchesSignal(pid, SIGINT) && ProcessState(pid) == 'S'; }));
         kill(pid, SIGINT);
     };
-    const RunOutcome outcome = RunTolve(setup);
-    EXPECT_EQ(outcome.terminatingSignal, 0);
-    EXPECT_EQ(outcome.exitStatus, 255);
-    EXPECT_EQ(outcome.standardOutput, "");
-    EXPECT_EQ(outcome.output, "an older result\r\n");
+    ExpectEndedByBreak(RunTolve(setup), "an older result\r\n");
 }
 
 TEST(UserBreak, WhileReadingALongDiskFileWithoutWaiting) {
@@ -154,11 +158,7 @@ TEST(UserBreak, WhileReadingALongDiskFileWithoutWaiting) {
         EXPECT_TRUE(WaitUntil([&] { return CatchesSignal(pid, SIGINT) && ReadPosition(pid, input) > 0; }));
         kill(pid, SIGINT);
     };
-    const RunOutcome outcome = RunTolve(setup);
-    EXPECT_EQ(outcome.terminatingSignal, 0);
-    EXPECT_EQ(outcome.exitStatus, 255);
-    EXPECT_EQ(outcome.standardOutput, "");
-    EXPECT_EQ(outcome.output, "");
+    ExpectEndedByBreak(RunTolve(setup), "");
 }
 
 }  // namespace
