@@ -25,13 +25,23 @@ struct SavedHandling {
     struct sigaction interrupt;
     struct sigaction terminate;
     struct sigaction divisionFault;
-    struct sigaction brokenPipe;
-    struct sigaction fileTooLarge;
 };
 
 SavedHandling saved;
 
-void OnUserBreak(int) { userBreakPending = 1; }
+// A user break ends the program where it stands, the way a fault does: the
+// termination sequence runs from the handler and the interrupted statement
+// never resumes. Everything that sequence does (closing handles, writing a
+// buffer, putting back the handlers, ending the process) is safe to do from
+// a signal handler. A break that arrives while the program is already ending
+// only leaves a note; the end under way is not started a second time.
+void OnUserBreak(int) {
+    if (TerminationUnderway()) {
+        userBreakPending = 1;
+        return;
+    }
+    Halt(UserBreakExitCode);
+}
 
 // A processor division fault: run-time error 200 at the faulting instruction,
 // numbered by its distance from the start of the program's image.
@@ -46,16 +56,47 @@ void OnDivisionFault(int, siginfo_t* info, void*) {
     RunError(200, location);
 }
 
+// Puts a harmless handle on `handle`: the null device, or, where there is
+// none, one end of a pipe whose other end is gone (reads see the end of the
+// data, writes fail).
+void FillHandle(int handle) {
+    int opened = open("/dev/null", handle == 0 ? O_RDONLY : O_WRONLY);
+    if (opened < 0) {
+        int ends[2];
+        if (pipe(ends) != 0) {
+            return;
+        }
+        const int kept = handle == 0 ? ends[0] : ends[1];
+        const int dropped = handle == 0 ? ends[1] : ends[0];
+        if (dropped != handle) {
+            close(dropped);
+        }
+        opened = kept;
+    }
+    if (opened != handle) {
+        dup2(opened, handle);
+        close(opened);
+    }
+}
+
+// Handles 0 to 4 are the process's own: a channel never closes them, and
+// the run-time error message goes to handle 1. When the process was started
+// without one of them, the next file opened would get its number, and a data
+// file on handle 1 would receive the message. Filling the gaps first, lowest
+// number first, keeps every data file above 4.
 void FillClosedStandardHandles() {
     for (int handle = 0; handle <= 4; ++handle) {
         if (fcntl(handle, F_GETFD) == -1 && errno == EBADF) {
-            const int opened = open("/dev/null", handle == 0 ? O_RDONLY : O_WRONLY);
-            if (opened >= 0 && opened != handle) {
-                dup2(opened, handle);
-                close(opened);
-            }
+            FillHandle(handle);
         }
     }
+}
+
+void Ignore(int signalNumber) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(signalNumber, &ignore, nullptr);
 }
 
 }  // namespace
@@ -77,36 +118,36 @@ void HostInstallProcessHandling() {
     struct sigaction onBreak {};
     onBreak.sa_handler = OnUserBreak;
     sigemptyset(&onBreak.sa_mask);
-    onBreak.sa_flags = 0;  // no restart: a blocked read returns and sees the break
+    sigaddset(&onBreak.sa_mask, SIGINT);
+    sigaddset(&onBreak.sa_mask, SIGTERM);
+    onBreak.sa_flags = 0;
 
     struct sigaction onFault {};
     onFault.sa_sigaction = OnDivisionFault;
     sigemptyset(&onFault.sa_mask);
     onFault.sa_flags = SA_SIGINFO | SA_NODEFER;
 
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-
     sigaction(SIGINT, &onBreak, &saved.interrupt);
     sigaction(SIGTERM, &onBreak, &saved.terminate);
     sigaction(SIGFPE, &onFault, &saved.divisionFault);
-    sigaction(SIGPIPE, &ignore, &saved.brokenPipe);
-    // A file-size limit is met like a full disk: the write stops short.
-    sigaction(SIGXFSZ, &ignore, &saved.fileTooLarge);
     saved.installed = true;
+
+    // A write to a pipe whose reader is gone, and a write beyond the file
+    // size limit, fail like any other write (the channel reports the code,
+    // the message is lost) instead of killing the process before it reaches
+    // its exit status. Both stay ignored to the end, past the message.
+    Ignore(SIGPIPE);
+    Ignore(SIGXFSZ);
 }
 
 void HostRestoreProcessHandling() {
     if (!saved.installed) {
         return;
     }
+    saved.installed = false;
     sigaction(SIGINT, &saved.interrupt, nullptr);
     sigaction(SIGTERM, &saved.terminate, nullptr);
     sigaction(SIGFPE, &saved.divisionFault, nullptr);
-    // A broken pipe and a file-size limit stay ignored: the message write
-    // must not kill the process before it reaches its exit status.
-    saved.installed = false;
 }
 
 bool HostTakeUserBreak() {

@@ -8,15 +8,22 @@ namespace tolve {
 // or null when there is none.
 const char* HostEnvironmentValue(const char* name);
 
-// Remembers the host's handling of user breaks (SIGINT, SIGTERM), processor
-// division faults (SIGFPE), broken pipes (SIGPIPE) and file-size limits
-// (SIGXFSZ) and installs the program's own. Standard handles 0 to 4 that the process was started
-// without are opened on the null device, so that no data file is ever given
-// one of them.
+// Opens standard handles 0 to 4 that the process was started without on the
+// null device, so that no data file is ever given one of them. Remembers the
+// host's handling of user breaks (SIGINT, SIGTERM) and processor division
+// faults (SIGFPE) and installs the program's own: a user break runs
+// Halt(255) at once, wherever the program stands; a division fault is
+// run-time error 200. Broken pipes (SIGPIPE) and the file size limit
+// (SIGXFSZ) are ignored from here to the end, so that such a write fails
+// instead of killing the process.
 void HostInstallProcessHandling();
+
+// Puts back the handling of user breaks and division faults that
+// HostInstallProcessHandling found.
 void HostRestoreProcessHandling();
 
-// True once when a user break has arrived since the last call.
+// True once when a user break has arrived while the program was already
+// ending, since the last call.
 bool HostTakeUserBreak();
 
 // Writes one character to the standard output, unbuffered; failures are ignored.

@@ -14,9 +14,11 @@ const char* BaseName(const char* path) {
     return base;
 }
 
-uint16_t FileSegment(const char* name) {
+}  // namespace
+
+uint16_t SourceFileSegment(const char* path) {
     uint32_t hash = 2166136261u;  // FNV-1a
-    for (const char* p = name; *p != '\0'; ++p) {
+    for (const char* p = BaseName(path); *p != '\0'; ++p) {
         hash ^= static_cast<unsigned char>(*p);
         hash *= 16777619u;
     }
@@ -24,10 +26,8 @@ uint16_t FileSegment(const char* name) {
     return folded == 0 ? 1 : folded;
 }
 
-}  // namespace
-
 ErrorLocation LocationOf(CodeSite site) {
-    return ErrorLocation{FileSegment(BaseName(site.file_name())), static_cast<uint16_t>(site.line())};
+    return ErrorLocation{SourceFileSegment(site.file_name()), static_cast<uint16_t>(site.line())};
 }
 
 }  // namespace tolve

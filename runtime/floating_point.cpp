@@ -16,11 +16,16 @@ FloatingPointEnvironment floatingPoint;
 namespace {
 
 #if TOLVE_HAS_X87
-// Present when, after initialization, the unit's control word reads back in
-// its initial state: every exception masked, 64-bit precision, nearest.
+// The word the unit itself runs under: the program's precision and rounding
+// with every exception masked. The unit never traps; each operation's flags
+// are checked against the program's own word instead (RecordFlags).
+uint16_t UnitControlWord(uint16_t controlWord) { return controlWord | fpflag::All; }
+
+// Present when, right after initialization, the control word reads back in
+// the initial state: every exception masked, 64-bit precision, nearest.
 bool ProbeCoprocessor() {
-    x87::Initialize();
-    return (x87::ControlWord() & 0x0F3F) == (x87::HardwareControlWord & 0x0F3F);
+    constexpr uint16_t ProbedBits = 0x0F3F;
+    return (x87::InitializedControlWord() & ProbedBits) == (x87::InitialControlWord & ProbedBits);
 }
 
 // Every unit this program can run on is newer than the 80286 processor, so
@@ -34,33 +39,30 @@ CoprocessorKind ProbeCoprocessorKind() {
     x87::Initialize();
     return order == FpOrder::Equal ? CoprocessorKind::Fpu80287 : CoprocessorKind::Fpu80387;
 }
-#endif
 
+// The first entry named exactly "87" decides: a value beginning with Y or y
+// uses the unit unprobed, any other value (the empty one too) refuses it.
 bool CoprocessorPresent() {
     const char* entry = HostEnvironmentValue("87");
     if (entry != nullptr) {
         return entry[0] == 'Y' || entry[0] == 'y';
     }
-#if TOLVE_HAS_X87
     return ProbeCoprocessor();
-#else
-    return false;
-#endif
 }
+#endif
 
 }  // namespace
 
 void InitFloatingPoint() {
-    floatingPoint.coprocessorKind = CoprocessorKind::None;
+    floatingPoint = FloatingPointEnvironment{CoprocessorKind::None, controlword::Default, controlword::Default, 0};
 #if TOLVE_HAS_X87
     if (CoprocessorPresent()) {
         floatingPoint.coprocessorKind = ProbeCoprocessorKind();
     }
-#else
-    (void)CoprocessorPresent();
 #endif
-    floatingPoint.defaultControlWord =
-        floatingPoint.coprocessorKind == CoprocessorKind::Fpu80387 ? controlword::Default80387 : controlword::Default;
+    if (floatingPoint.coprocessorKind == CoprocessorKind::Fpu80387) {
+        floatingPoint.defaultControlWord = controlword::Default80387;
+    }
     if (floatingPoint.coprocessorKind == CoprocessorKind::None) {
         stack.limit = SoftwareStackLimit;
     }
@@ -70,7 +72,7 @@ void InitFloatingPoint() {
 void ResetArithmetic() {
 #if TOLVE_HAS_X87
     if (UsingCoprocessor()) {
-        x87::Initialize();
+        x87::Initialize(UnitControlWord(floatingPoint.defaultControlWord));
     }
 #endif
     floatingPoint.flags = 0;
@@ -79,7 +81,14 @@ void ResetArithmetic() {
 
 uint16_t StoreControlWord() { return floatingPoint.controlWord; }
 
-void LoadControlWord(uint16_t controlWord) { floatingPoint.controlWord = controlWord; }
+void LoadControlWord(uint16_t controlWord) {
+#if TOLVE_HAS_X87
+    if (UsingCoprocessor()) {
+        x87::LoadControlWord(UnitControlWord(controlWord));
+    }
+#endif
+    floatingPoint.controlWord = controlWord;
+}
 
 uint8_t ExceptionFlags() { return floatingPoint.flags; }
 

@@ -27,14 +27,20 @@ constexpr uint16_t SoftwareStackLimit = 230;
 struct FloatingPointEnvironment {
     CoprocessorKind coprocessorKind;
     uint16_t defaultControlWord;
+    // The word the program has loaded; its mask bits decide which exceptions
+    // end the program. The x87 unit runs with the same precision and
+    // rounding but every exception masked.
     uint16_t controlWord;
+    // The exception flags raised since they were last cleared.
     uint8_t flags;
 };
 
 extern FloatingPointEnvironment floatingPoint;
 
 // Chooses the arithmetic (the environment entry "87", else a probe of the
-// host), sets DefaultControlWord and loads it with every flag clear.
+// host), sets CoprocessorKind and DefaultControlWord, raises the stack limit
+// for the software arithmetic, and initializes the arithmetic with
+// DefaultControlWord loaded and every flag clear.
 void InitFloatingPoint();
 
 inline bool UsingCoprocessor() {
@@ -53,8 +59,9 @@ void ClearExceptionFlags();
 // Empties the arithmetic and loads DefaultControlWord again.
 void ResetArithmetic();
 
-// An operation at `site` raised the unmasked exceptions in `unmasked`.
-[[noreturn]] void FloatingPointFault(uint8_t unmasked, CodeSite site);
+// An operation at `site` raised the unmasked exceptions in `unmasked`: resets
+// the arithmetic and ends the program with the run-time error they call for.
+[[noreturn, gnu::cold]] void FloatingPointFault(uint8_t unmasked, CodeSite site);
 
 // The run-time error number for a set of unmasked exceptions.
 uint16_t FloatingPointErrorNumber(uint8_t unmasked);

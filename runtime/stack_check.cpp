@@ -1,6 +1,5 @@
 #include "runtime/stack_check.h"
 
-#include "runtime/termination.h"
 #include "runtime/error_location.h"
 #include "runtime/termination.h"
 
@@ -9,7 +8,8 @@ namespace tolve {
 StackState stack;
 
 void StackCheck(uint16_t localSize, CodeSite site) {
-    PollUserBreak();
+    // The sum is formed in 32 bits: a sum that no longer fits in 16 bits
+    // fails like one that reaches the top of the stack.
     const uint32_t needed = uint32_t{localSize} + StackReserve;
     const uint16_t position = stack.position;
     if (needed > 0xFFFFu || needed >= position || position - needed < stack.limit) {

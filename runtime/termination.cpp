@@ -9,9 +9,11 @@ namespace tolve {
 TerminationState termination;
 
 void TerminationSequence(uint16_t exitCode, ErrorLocation location) {
-    termination.terminating = true;
+    termination.terminating = 1;
     termination.exitCode = exitCode;
     termination.errorLocation = location;
+    // Closing writes Output's pending bytes; what the closes report is of
+    // no interest any more.
     CloseChannel(Input);
     CloseChannel(Output);
     HostRestoreProcessHandling();
@@ -25,12 +27,8 @@ void Halt(uint16_t exitCode) { TerminationSequence(exitCode, NoLocation); }
 
 void RunError(uint16_t errorNumber, ErrorLocation location) { TerminationSequence(errorNumber, location); }
 
-}  // namespace tolve
-
-namespace tolve {
-
 void PollUserBreak() {
-    if (!termination.terminating && HostTakeUserBreak()) {
+    if (!TerminationUnderway() && HostTakeUserBreak()) {
         Halt(UserBreakExitCode);
     }
 }

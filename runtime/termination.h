@@ -1,6 +1,7 @@
 // The two ways the program ends: Halt for a normal end, RunError for a failure.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 
 #include "runtime/error_location.h"
@@ -10,7 +11,9 @@ namespace tolve {
 struct TerminationState {
     uint16_t exitCode;
     ErrorLocation errorLocation;
-    bool terminating;
+    // Set as the first step of the termination sequence; a user break reads
+    // it from its signal handler.
+    volatile std::sig_atomic_t terminating;
 };
 
 extern TerminationState termination;
@@ -25,11 +28,12 @@ constexpr uint16_t UserBreakExitCode = 255;
 // ends the process with the low 8 bits of the exit code.
 [[noreturn]] void TerminationSequence(uint16_t exitCode, ErrorLocation location);
 
-}  // namespace tolve
+// Whether the termination sequence has begun.
+inline bool TerminationUnderway() { return termination.terminating != 0; }
 
-namespace tolve {
-
-// A user break that has arrived ends the program with Halt(255).
+// A user break that is still pending ends the program with Halt(255). The
+// host's handler ends the program itself as the break arrives, so a break
+// can only be pending once the program is ending already.
 void PollUserBreak();
 
 }  // namespace tolve

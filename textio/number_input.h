@@ -34,7 +34,12 @@ struct ParsedReal {
     bool valid;
 };
 
+// Both take bytes from the front of the text for as long as they fit the
+// number's form and report how many they took; a reader accepts a token only
+// when all of it was taken and the text is valid.
 ParsedInteger ParseInteger(const char* text, size_t length);
+// Runs under the conversion's control word and leaves the caller's back in
+// place with every flag cleared; an overflow makes the text invalid.
 ParsedReal ParseReal(const char* text, size_t length);
 
 // The next token as an integer; 0 at the end of the data, 0 with IoResult

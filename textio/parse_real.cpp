@@ -61,10 +61,9 @@ ParsedReal Convert(const char* text, size_t length) {
     if (negative) {
         x = Negated(x);
     }
-    if ((ExceptionFlags() & (fpflag::Invalid | fpflag::Overflow)) != 0) {
-        return Invalid;
-    }
-    return ParsedReal{x, i, true};
+    // Underflow, denormal and precision flags are no failure.
+    const bool failed = (ExceptionFlags() & (fpflag::Invalid | fpflag::Overflow)) != 0;
+    return ParsedReal{x, i, !failed};
 }
 
 }  // namespace

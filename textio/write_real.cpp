@@ -5,10 +5,10 @@ namespace tolve {
 
 void WriteReal(TextChannel& channel, Extended value, int16_t width, int16_t decimals) {
     if (decimals < 0) {
-        decimals = static_cast<int16_t>(8 - width);
-        if (decimals > -2) {
-            decimals = -2;
-        }
+        // 8 - width significant digits, at least 2; worked out in 32 bits,
+        // so that the most negative widths also get 2.
+        const int32_t wanted = 8 - int32_t{width};
+        decimals = wanted > -2 ? int16_t{-2} : static_cast<int16_t>(wanted);
     }
     const RealText text = FormatReal(value, decimals);
     if (width > text.length) {

@@ -27,11 +27,6 @@ void WriteAll(const std::string& path, const std::string& contents) {
     std::ofstream(path, std::ios::binary) << contents;
 }
 
-void ExpectRunError(const RunOutcome& outcome, int number) {
-    EXPECT_EQ(outcome.exitStatus, number);
-    EXPECT_TRUE(IsRunErrorMessage(outcome.standardOutput, number)) << outcome.standardOutput;
-}
-
 TEST(DataFileFaults, OutputFileThatIsADirectoryGives5AndTheDirectoryKeepsItsContents) {
     RunSetup setup;
     setup.input = "3 1 1 1";
@@ -107,10 +102,7 @@ TEST(DataFileFaults, AReadOnlyInputFileIsReadNormally) {
     setup.prepare = [](const std::string& directory) {
         ASSERT_EQ(chmod((directory + "/tolve.in").c_str(), 0444), 0);
     };
-    const RunOutcome outcome = RunUnderBothArithmetics(setup);
-    EXPECT_EQ(outcome.exitStatus, 0);
-    EXPECT_EQ(outcome.standardOutput, "");
-    EXPECT_EQ(outcome.output, "0.15\r\n");
+    ExpectResultLine(RunUnderBothArithmetics(setup), "0.15\r\n");
 }
 
 TEST(DataFileFaults, TheOutputFileIsEmptiedBeforeReadingFails) {
@@ -129,7 +121,7 @@ TEST(DataFileFaults, TheOutputFileIsEmptiedBeforeReadingFails) {
 
 TEST(DataFileFaults, AFullDiskGives101) {
     struct Case {
-        long long limit;
+        unsigned long limit;
         const char* kept;
     };
     // The result line, 6 bytes, goes out in one write at the close; the

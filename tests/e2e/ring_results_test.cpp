@@ -8,14 +8,6 @@
 namespace tolve::e2e {
 namespace {
 
-std::string Repeated(const std::string& token, int count) {
-    std::string text;
-    for (int i = 0; i < count; ++i) {
-        text += token + " ";
-    }
-    return text;
-}
-
 struct RingCase {
     const char* name;
     std::string input;
@@ -43,21 +35,14 @@ TEST(RingResults, WellFormedRingsWriteTheirLineAndEndWithZero) {
         {"tabs, NUL and other control bytes between the numbers", std::string("3\t1\x0b" "1\0" "1", 7), "0.15\r\n"},
     };
     for (const RingCase& ring : cases) {
-        RunSetup setup;
-        setup.input = ring.input;
-        const RunOutcome outcome = RunUnderBothArithmetics(setup);
-        EXPECT_EQ(outcome.exitStatus, 0) << ring.name;
-        EXPECT_EQ(outcome.standardOutput, "") << ring.name;
-        EXPECT_EQ(outcome.output, ring.line) << ring.name;
+        ExpectResultLine(RunWithInput(ring.input), ring.line, ring.name);
     }
 }
 
 TEST(RingResults, NothingAfterTheLastRadiusIsRead) {
     const char* trailers[] = {"", " abc", " 1e99999 $$$ 3.5.5", " \x1a garbage", " 1 2 3 4 5 6 7 8 9"};
     for (const char* trailer : trailers) {
-        RunSetup setup;
-        setup.input = std::string("3 1 1 1") + trailer;
-        const RunOutcome outcome = RunUnderBothArithmetics(setup);
+        const RunOutcome outcome = RunWithInput(std::string("3 1 1 1") + trailer);
         EXPECT_EQ(outcome.exitStatus, 0) << trailer;
         EXPECT_EQ(outcome.output, "0.15\r\n") << trailer;
     }

@@ -45,6 +45,37 @@ std::optional<std::string> ReadFileIfPresent(const std::string& path) {
     return contents.str();
 }
 
+// The child starts with the signal handling a shell would give a program
+// in the foreground, whatever the test process inherited.
+void ResetSignals() {
+    for (int signalNumber : {SIGINT, SIGTERM, SIGPIPE, SIGXFSZ, SIGFPE}) {
+        signal(signalNumber, SIG_DFL);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+void CloseHandlesAbove(int last) {
+    struct rlimit limit {};
+    rlim_t end = 1024;
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < 65536) {
+        end = limit.rlim_cur;
+    }
+    for (rlim_t fd = static_cast<rlim_t>(last) + 1; fd < end; ++fd) {
+        close(static_cast<int>(fd));
+    }
+}
+
+void SetLimit(int resource, const std::optional<unsigned long>& limit) {
+    if (limit) {
+        const struct rlimit value {static_cast<rlim_t>(*limit), static_cast<rlim_t>(*limit)};
+        if (setrlimit(resource, &value) != 0) {
+            _exit(252);
+        }
+    }
+}
+
 }  // namespace
 
 RunOutcome RunTolve(const RunSetup& setup) {
@@ -94,34 +125,58 @@ RunOutcome RunTolve(const RunSetup& setup) {
         ADD_FAILURE() << "pipe failed";
         return outcome;
     }
+    // A pipe with nobody left to read it, for brokenStandardOutput.
+    int brokenFds[2] = {-1, -1};
+    if (setup.brokenStandardOutput) {
+        if (pipe(brokenFds) != 0) {
+            ADD_FAILURE() << "pipe failed";
+            return outcome;
+        }
+        close(brokenFds[0]);
+    }
+    // A file outside the run's directory, for standardOutputToFile.
+    int outputFile = -1;
+    if (setup.standardOutputToFile) {
+        char path[] = "/tmp/tolve-e2e-stdout-XXXXXX";
+        outputFile = mkstemp(path);
+        if (outputFile < 0) {
+            ADD_FAILURE() << "mkstemp failed";
+            return outcome;
+        }
+        unlink(path);
+    }
     const pid_t pid = fork();
     if (pid == 0) {
+        ResetSignals();
         if (chdir(outcome.directory.c_str()) != 0) {
             _exit(250);
         }
         const int devNull = open("/dev/null", O_RDONLY);
-        dup2(devNull, 0);
+        if (setup.closeStandardInput) {
+            close(0);
+        } else {
+            dup2(devNull, 0);
+        }
         if (setup.closeStandardOutput) {
             close(1);
+        } else if (setup.brokenStandardOutput) {
+            dup2(brokenFds[1], 1);
+        } else if (setup.standardOutputToFile) {
+            dup2(outputFile, 1);
         } else {
             dup2(pipeFds[1], 1);
         }
-        close(pipeFds[0]);
-        close(pipeFds[1]);
-        close(devNull);
-        if (setup.fileSizeLimit >= 0) {
-            signal(SIGXFSZ, SIG_DFL);
-            rlimit limit{};
-            getrlimit(RLIMIT_FSIZE, &limit);
-            limit.rlim_cur = static_cast<rlim_t>(setup.fileSizeLimit);
-            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
-                _exit(252);
-            }
-        }
+        // Nothing of the test process's beyond the three standard handles.
+        CloseHandlesAbove(2);
+        SetLimit(RLIMIT_NOFILE, setup.openHandleLimit);
+        SetLimit(RLIMIT_FSIZE, setup.fileSizeLimit);
         execve(argv[0], argv.data(), envp.data());
         _exit(251);
     }
     close(pipeFds[1]);
+    if (brokenFds[1] >= 0) {
+        close(brokenFds[1]);
+    }
     if (setup.whileRunning) {
         setup.whileRunning(pid);
     }
@@ -132,13 +187,18 @@ RunOutcome RunTolve(const RunSetup& setup) {
     }
     close(pipeFds[0]);
     int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    outcome.maxResidentKilobytes = usage.ru_maxrss;
+    waitpid(pid, &status, 0);
     if (WIFEXITED(status)) {
         outcome.exitStatus = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status)) {
         outcome.terminatingSignal = WTERMSIG(status);
+    }
+    if (outputFile >= 0) {
+        lseek(outputFile, 0, SEEK_SET);
+        while ((n = read(outputFile, buffer, sizeof buffer)) > 0) {
+            outcome.standardOutput.append(buffer, static_cast<size_t>(n));
+        }
+        close(outputFile);
     }
     outcome.output = ReadFileIfPresent(outcome.directory + "/tolve.out");
     if (setup.inspect) {
@@ -178,6 +238,32 @@ bool IsRunErrorMessage(const std::string& text, int number) {
         }
     }
     return text.compare(21, 9, "0000:0000") != 0;
+}
+
+std::string Repeated(const std::string& token, int count, const std::string& after) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        text += token + after;
+    }
+    return text;
+}
+
+RunOutcome RunWithInput(const std::string& input) {
+    RunSetup setup;
+    setup.input = input;
+    return RunUnderBothArithmetics(setup);
+}
+
+void ExpectRunError(const RunOutcome& outcome, int number, const std::string& context) {
+    EXPECT_EQ(outcome.exitStatus, number) << context;
+    EXPECT_TRUE(IsRunErrorMessage(outcome.standardOutput, number))
+        << context << (context.empty() ? "" : ": ") << outcome.standardOutput;
+}
+
+void ExpectResultLine(const RunOutcome& outcome, const std::string& line, const std::string& context) {
+    EXPECT_EQ(outcome.exitStatus, 0) << context;
+    EXPECT_EQ(outcome.standardOutput, "") << context;
+    EXPECT_EQ(outcome.output, line) << context;
 }
 
 }  // namespace tolve::e2e

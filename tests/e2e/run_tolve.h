@@ -25,10 +25,19 @@ struct RunSetup {
     // Runs in the test process with the run's directory after the child has
     // ended, before the directory is removed.
     std::function<void(const std::string& directory)> inspect;
-    // The host's limit on the size of files the child writes, in bytes;
-    // negative: none. The child starts with the host's default handling of
-    // the signal for passing it.
-    long long fileSizeLimit = -1;
+    // Whether the child starts with its standard input closed (else it reads
+    // the null device).
+    bool closeStandardInput = false;
+    // Whether the child's standard output is a file rather than a pipe; the
+    // file's contents become the outcome's standardOutput.
+    bool standardOutputToFile = false;
+    // Whether the child's standard output is a pipe whose reading end is
+    // already closed; standardOutput then stays empty.
+    bool brokenStandardOutput = false;
+    // Limits the child starts with: the number of open handles
+    // (RLIMIT_NOFILE) and the size of a file it writes (RLIMIT_FSIZE).
+    std::optional<unsigned long> openHandleLimit;
+    std::optional<unsigned long> fileSizeLimit;
 };
 
 struct RunOutcome {
@@ -37,7 +46,6 @@ struct RunOutcome {
     std::string standardOutput;
     std::optional<std::string> output;  // "tolve.out", if it exists afterwards
     std::string directory;              // removed again unless a test keeps it
-    long maxResidentKilobytes = 0;      // the child's peak memory (with its emulator, if any)
 
     bool operator==(const RunOutcome& other) const {
         return exitStatus == other.exitStatus && terminatingSignal == other.terminatingSignal &&
@@ -55,5 +63,20 @@ RunOutcome RunUnderBothArithmetics(const RunSetup& setup);
 // "Runtime error NNN at SSSS:OOOO.\r\n" with any location: whether `text` is
 // exactly one such line for `number`.
 bool IsRunErrorMessage(const std::string& text, int number);
+
+// `token` `count` times, each followed by `after`: the radii of a data file.
+std::string Repeated(const std::string& token, int count, const std::string& after = " ");
+
+// RunUnderBothArithmetics with `input` as "tolve.in" and nothing else set up.
+RunOutcome RunWithInput(const std::string& input);
+
+// Checks with gtest that the run ended with run-time error `number`: that
+// exit status, and its message as all of the standard output. `context`
+// heads each failure message.
+void ExpectRunError(const RunOutcome& outcome, int number, const std::string& context = "");
+
+// Checks with gtest that the run ended normally: exit status 0, nothing on
+// the standard output, and `line` as all of "tolve.out".
+void ExpectResultLine(const RunOutcome& outcome, const std::string& line, const std::string& context = "");
 
 }  // namespace tolve::e2e

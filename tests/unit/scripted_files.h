@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "host/host_files.h"
+#include "textio/text_channel.h"
 
 namespace tolve::testing {
 
@@ -409,5 +410,25 @@ private:
     int counts_[6] = {};
     std::vector<LoggedFileCall> log_;
 };
+
+// Puts `contents` in memory as the file `name` and opens `channel` on it for
+// reading.
+inline void OpenInputFile(ScriptedFiles& files, TextChannel& channel, const std::string& contents,
+                          const char* name = "memory.in") {
+    files.AddFile(name, contents);
+    BindName(channel, name);
+    OpenForReading(channel);
+}
+
+// Opens `channel` for writing on the memory file `name`, a device of that
+// name when `device` is set; what is written collects in files.Contents(name).
+inline void OpenOutputFile(ScriptedFiles& files, TextChannel& channel, bool device = false,
+                           const char* name = "memory.out") {
+    if (device) {
+        files.AddDevice(name);
+    }
+    BindName(channel, name);
+    OpenForWriting(channel);
+}
 
 }  // namespace tolve::testing

@@ -1,0 +1,165 @@
+// A user break (SIGINT, and SIGTERM likewise) ends the program with status
+// 255 and no message, after the termination sequence has closed the files,
+// wherever the program stands when it arrives.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "tests/e2e/run_tolve.h"
+
+namespace tolve::e2e {
+namespace {
+
+std::string ProcFile(int pid, const std::string& name) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/" + name);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// Whether the process has a handler of its own for the signal (the
+// program's handling is in place).
+bool CatchesSignal(int pid, int signalNumber) {
+    const std::string status = ProcFile(pid, "status");
+    const size_t at = status.find("SigCgt:");
+    if (at == std::string::npos) {
+        return false;
+    }
+    const unsigned long long caught = std::stoull(status.substr(at + 7), nullptr, 16);
+    return (caught >> (signalNumber - 1)) & 1u;
+}
+
+// The scheduler state: 'R' running, 'S' sleeping in a call that waits.
+char ProcessState(int pid) {
+    const std::string stat = ProcFile(pid, "stat");
+    const size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+}
+
+// How far the process has read in the file at `path`; -1 when it has no
+// handle on it.
+long long ReadPosition(int pid, const std::string& path) {
+    for (int fd = 3; fd < 16; ++fd) {
+        char target[4096];
+        const std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+        const ssize_t length = readlink(link.c_str(), target, sizeof target);
+        if (length > 0 && std::string(target, static_cast<size_t>(length)) == path) {
+            const std::string info = ProcFile(pid, "fdinfo/" + std::to_string(fd));
+            const size_t at = info.find("pos:");
+            return at == std::string::npos ? -1 : std::stoll(info.substr(at + 4));
+        }
+    }
+    return -1;
+}
+
+// Polls `condition` for up to ten seconds.
+bool WaitUntil(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+bool ProcAvailable() { return access("/proc/self/status", R_OK) == 0; }
+
+// A break ends the program with exit status 255, not by the signal, with
+// nothing on the standard output and `output` left in "tolve.out".
+void ExpectEndedByBreak(const RunOutcome& outcome, const std::optional<std::string>& output,
+                        const std::string& context = "") {
+    EXPECT_EQ(outcome.terminatingSignal, 0) << context;
+    EXPECT_EQ(outcome.exitStatus, 255) << context;
+    EXPECT_EQ(outcome.standardOutput, "") << context;
+    EXPECT_EQ(outcome.output, output) << context;
+}
+
+struct Break {
+    const char* name;
+    int signalNumber;
+};
+
+const Break breaks[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}};
+
+TEST(UserBreak, WhileBlockedReadingAnInputThatHasNotEnded) {
+    if (!ProcAvailable()) {
+        GTEST_SKIP() << "no /proc to see the program wait";
+    }
+    for (const Break& userBreak : breaks) {
+        // "tolve.in" is a FIFO whose writer has sent "3 1 1" and stays open:
+        // the program reads all of it and waits for the third radius.
+        int writer = -1;
+        RunSetup setup;
+        setup.prepare = [&writer](const std::string& dir) {
+            const std::string path = dir + "/tolve.in";
+            ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+            writer = open(path.c_str(), O_RDWR | O_CLOEXEC);
+            ASSERT_GE(writer, 0);
+            ASSERT_EQ(write(writer, "3 1 1", 5), 5);
+        };
+        setup.whileRunning = [&writer, &userBreak](int pid) {
+            const bool waiting = WaitUntil([&] {
+                int unread = -1;
+                return CatchesSignal(pid, userBreak.signalNumber) && ioctl(writer, FIONREAD, &unread) == 0 &&
+                       unread == 0 && ProcessState(pid) == 'S';
+            });
+            EXPECT_TRUE(waiting) << "the program never waited for more input";
+            kill(pid, userBreak.signalNumber);
+        };
+        const RunOutcome outcome = RunTolve(setup);
+        close(writer);
+        ExpectEndedByBreak(outcome, "", userBreak.name);
+    }
+}
+
+TEST(UserBreak, WhileWaitingForAWriterToOpenTheInput) {
+    if (!ProcAvailable()) {
+        GTEST_SKIP() << "no /proc to see the program wait";
+    }
+    RunSetup setup;
+    setup.existingOutput = "an older result\r\n";
+    setup.prepare = [](const std::string& dir) { ASSERT_EQ(mkfifo((dir + "/tolve.in").c_str(), 0644), 0); };
+    setup.whileRunning = [](int pid) {
+        EXPECT_TRUE(WaitUntil([&] { return CatchesSignal(pid, SIGINT) && ProcessState(pid) == 'S'; }));
+        kill(pid, SIGINT);
+    };
+    ExpectEndedByBreak(RunTolve(setup), "an older result\r\n");
+}
+
+TEST(UserBreak, WhileReadingALongDiskFileWithoutWaiting) {
+    if (!ProcAvailable()) {
+        GTEST_SKIP() << "no /proc to see the program read";
+    }
+    // A gigabyte of NUL bytes (blanks to the number reader, and no disk
+    // space in a sparse file), then N = 0. Reading a disk file never waits,
+    // so the break has to end the program between reads; a break that was
+    // only noted would let the run end normally many seconds later.
+    std::string input;
+    RunSetup setup;
+    setup.prepare = [&input](const std::string& dir) {
+        input = dir + "/tolve.in";
+        const int fd = open(input.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        const off_t blanks = off_t{1} << 30;
+        ASSERT_EQ(pwrite(fd, " 0", 2, blanks), 2);
+        close(fd);
+    };
+    setup.whileRunning = [&input](int pid) {
+        EXPECT_TRUE(WaitUntil([&] { return CatchesSignal(pid, SIGINT) && ReadPosition(pid, input) > 0; }));
+        kill(pid, SIGINT);
+    };
+    ExpectEndedByBreak(RunTolve(setup), "");
+}
+
+}  // namespace
+}  // namespace tolve::e2e

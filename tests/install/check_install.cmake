@@ -1,0 +1,30 @@
+# Installs the build into a scratch prefix and checks what arrives there.
+# Usage: cmake -DBUILD_DIR=... -DPREFIX=... -DBINDIR=bin -DMANDIR=share/man
+#              -P check_install.cmake
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(
+  COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX} --component Unspecified
+  RESULT_VARIABLE status OUTPUT_VARIABLE log ERROR_VARIABLE log)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed (${status}):\n${log}")
+endif()
+
+set(program ${PREFIX}/${BINDIR}/tolve)
+set(page ${PREFIX}/${MANDIR}/man1/tolve.1)
+if(NOT EXISTS ${program} OR IS_DIRECTORY ${program})
+  message(FATAL_ERROR "no program at ${program}:\n${log}")
+endif()
+if(NOT EXISTS ${page})
+  message(FATAL_ERROR "no manual page at ${page}:\n${log}")
+endif()
+
+# The installed program runs: six unit circles in a scratch directory.
+set(run ${PREFIX}/run)
+file(MAKE_DIRECTORY ${run})
+file(WRITE ${run}/tolve.in "6 1 1 1 1 1 1")
+execute_process(COMMAND ${program} WORKING_DIRECTORY ${run} RESULT_VARIABLE status)
+file(READ ${run}/tolve.out line HEX)
+if(NOT status EQUAL 0 OR NOT line STREQUAL "312e30300d0a")
+  message(FATAL_ERROR "the installed tolve exited with ${status} and wrote ${line}")
+endif()
+file(REMOVE_RECURSE ${PREFIX})

@@ -1,0 +1,92 @@
+// The checks that guard the program's statements: each returns when its
+// condition holds and otherwise ends the program with its number, at the
+// place of its call.
+#include "runtime/checks.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "runtime/termination.h"
+#include "solver/ring_constants.h"
+#include "tests/unit/program_end.h"
+#include "textio/io_result.h"
+
+namespace tolve {
+namespace {
+
+struct RangeCase {
+    int32_t value;
+    RangeBounds bounds;
+    bool inRange;
+};
+
+TEST(Checks, RangeCheckPassesTheBoundsThemselvesAndFailsOneBeyond) {
+    const RangeCase cases[] = {
+        {-32768, RingSizeBounds, true},  {32767, RingSizeBounds, true},    {0, RingSizeBounds, true},
+        {-32769, RingSizeBounds, false}, {32768, RingSizeBounds, false},   {INT32_MIN, RingSizeBounds, false},
+        {INT32_MAX, RingSizeBounds, false}, {1, RadiusIndexBounds, true},  {101, RadiusIndexBounds, true},
+        {0, RadiusIndexBounds, false},   {102, RadiusIndexBounds, false},  {-1, RadiusIndexBounds, false},
+        {INT32_MIN, RadiusIndexBounds, false},
+    };
+    for (const RangeCase& c : cases) {
+        termination = TerminationState{};
+        const testing::ProgramEnd end = testing::CatchProgramEnd([&] { RangeCheck(c.value, c.bounds); });
+        EXPECT_EQ(end.ended, !c.inRange) << c.value << " in " << c.bounds.minimum << ".." << c.bounds.maximum;
+        if (end.ended) {
+            EXPECT_EQ(end.status, 201) << c.value;
+        }
+    }
+}
+
+TEST(Checks, OverflowCheckFailsOnlyAfterAnOverflow) {
+    termination = TerminationState{};
+    EXPECT_FALSE(testing::CatchProgramEnd([] { OverflowCheck(false); }).ended);
+    const testing::ProgramEnd end = testing::CatchProgramEnd([] { OverflowCheck(true); });
+    EXPECT_TRUE(end.ended);
+    EXPECT_EQ(end.status, 215);
+}
+
+TEST(Checks, IoCheckTurnsAPendingCodeIntoTheRunErrorOfThatNumber) {
+    const uint16_t codes[] = {2, 3, 4, 5, 6, 101, 103, 106, 150, 162, 181};
+    for (uint16_t code : codes) {
+        termination = TerminationState{};
+        IoResult = code;
+        const testing::ProgramEnd end = testing::CatchProgramEnd([] { IoCheck(); });
+        EXPECT_TRUE(end.ended) << code;
+        EXPECT_EQ(end.status, code);
+        EXPECT_EQ(end.exitCode, code);
+    }
+    termination = TerminationState{};
+    IoResult = 0;
+    EXPECT_FALSE(testing::CatchProgramEnd([] { IoCheck(); }).ended);
+}
+
+TEST(Checks, AFailingCheckNamesTheLineOfItsCallInItsCallersFile) {
+    int lines[3] = {};
+    testing::ProgramEnd ends[3];
+    termination = TerminationState{};
+    IoResult = 5;
+    ends[0] = testing::CatchProgramEnd([&] {
+        lines[0] = __LINE__ + 1;
+        IoCheck();
+    });
+    termination = TerminationState{};
+    ends[1] = testing::CatchProgramEnd([&] {
+        lines[1] = __LINE__ + 1;
+        RangeCheck(0, RadiusIndexBounds);
+    });
+    termination = TerminationState{};
+    ends[2] = testing::CatchProgramEnd([&] {
+        lines[2] = __LINE__ + 1;
+        OverflowCheck(true);
+    });
+    IoResult = 0;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(ends[i].location.segment, SourceFileSegment(__FILE__)) << i;
+        EXPECT_EQ(ends[i].location.offset, lines[i]) << i;
+    }
+}
+
+}  // namespace
+}  // namespace tolve

@@ -1,0 +1,207 @@
+// The process handling that start-up installs and the termination sequence
+// puts back: user breaks, division faults, broken pipes and file size
+// limits, and the standard handles a process may be started without.
+#include "host/host_process.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "host/host_files.h"
+#include "runtime/termination.h"
+#include "tests/unit/run_in_child.h"
+#include "textio/io_result.h"
+#include "textio/text_channel.h"
+
+namespace tolve {
+namespace {
+
+using testing::ChildEnd;
+using testing::RunInChild;
+
+// A child's start: fresh program state and the program's own handling.
+void StartChild() {
+    termination = TerminationState{};
+    IoResult = 0;
+    Input = TextChannel{};
+    Output = TextChannel{};
+    UseFileServices(nullptr);
+    HostSetExitHook(nullptr);
+    HostInstallProcessHandling();
+}
+
+bool IsMessage(const std::string& text, const char* number) {
+    return text.size() == 33 && text.compare(0, 14, "Runtime error ") == 0 && text.compare(14, 3, number) == 0 &&
+           text.compare(17, 4, " at ") == 0 && text.compare(21, 9, "0000:0000") != 0 &&
+           text.compare(30, 3, ".\r\n") == 0;
+}
+
+std::string Contents(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream contents;
+    contents << file.rdbuf();
+    return contents.str();
+}
+
+class ProcessHandlingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tolve-process-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        directory_ = pattern;
+    }
+    void TearDown() override {
+        std::remove(OutputPath().c_str());
+        rmdir(directory_.c_str());
+    }
+    std::string OutputPath() const { return directory_ + "/tolve.out"; }
+
+    // In the child: Output open on the data file with `pending` bytes waiting.
+    void OpenOutput(const char* pending) const {
+        BindName(Output, OutputPath().c_str());
+        OpenForWriting(Output);
+        WriteChars(Output, pending, std::char_traits<char>::length(pending));
+    }
+
+    std::string directory_;
+};
+
+TEST_F(ProcessHandlingTest, AUserBreakRunsTheWholeTerminationAndEndsWith255WithoutMessage) {
+    for (int signalNumber : {SIGINT, SIGTERM}) {
+        const ChildEnd end = RunInChild([&] {
+            StartChild();
+            OpenOutput("0.15\r\n");
+            raise(signalNumber);
+        });
+        EXPECT_EQ(end.signal, 0) << signalNumber;
+        EXPECT_EQ(end.exitStatus, 255) << signalNumber;
+        EXPECT_EQ(end.standardOutput, "") << signalNumber;
+        EXPECT_EQ(Contents(OutputPath()), "0.15\r\n") << signalNumber;
+    }
+}
+
+// The host's own services, except that closing a file brings a user break.
+const FileServices breakOnClose{
+    PosixFileServices.openForReading, PosixFileServices.create, PosixFileServices.read, PosixFileServices.write,
+    [](HostHandle handle) -> uint16_t {
+        raise(SIGINT);
+        return PosixFileServices.close(handle);
+    },
+    PosixFileServices.isDevice,
+};
+
+TEST_F(ProcessHandlingTest, AUserBreakWhileTheProgramIsEndingDoesNotStartTheEndAgain) {
+    const ChildEnd end = RunInChild([&] {
+        StartChild();
+        OpenOutput("0.15\r\n");
+        UseFileServices(&breakOnClose);
+        RunError(106, ErrorLocation{0x0102, 0x0304});
+    });
+    EXPECT_EQ(end.signal, 0);
+    EXPECT_EQ(end.exitStatus, 106);
+    EXPECT_EQ(end.standardOutput, "Runtime error 106 at 0102:0304.\r\n");
+    EXPECT_EQ(Contents(OutputPath()), "0.15\r\n");
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// An integer division that the compiler cannot see through.
+[[gnu::noinline]] int Quotient(int dividend, int divisor) {
+    asm volatile("" : "+r"(dividend), "+r"(divisor));
+    return dividend / divisor;
+}
+
+TEST_F(ProcessHandlingTest, ADivisionFaultIsRunError200AtTheSamePlaceEveryTime) {
+    ChildEnd ends[2];
+    for (ChildEnd& end : ends) {
+        end = RunInChild([&] {
+            StartChild();
+            OpenOutput("x");
+            std::printf("%d", Quotient(1, 0));
+        });
+    }
+    EXPECT_EQ(ends[0].signal, 0);
+    EXPECT_EQ(ends[0].exitStatus, 200);
+    EXPECT_TRUE(IsMessage(ends[0].standardOutput, "200")) << ends[0].standardOutput;
+    EXPECT_EQ(ends[0].standardOutput, ends[1].standardOutput);
+    EXPECT_EQ(Contents(OutputPath()), "x");
+}
+#endif
+
+// The handling of a signal, as a comparable value.
+uintptr_t HandlerOf(int signalNumber) {
+    struct sigaction current {};
+    sigaction(signalNumber, nullptr, &current);
+    return (current.sa_flags & SA_SIGINFO) != 0 ? reinterpret_cast<uintptr_t>(current.sa_sigaction)
+                                                : reinterpret_cast<uintptr_t>(current.sa_handler);
+}
+
+void Marker(int) {}
+
+int restoreFailures = 0;
+
+// At the process's end: user breaks and division faults are handled as they
+// were before start-up; broken pipes and the file size limit stay ignored.
+void CheckHandlingAtExit(int status) {
+    for (int signalNumber : {SIGINT, SIGTERM, SIGFPE}) {
+        if (HandlerOf(signalNumber) != reinterpret_cast<uintptr_t>(&Marker)) {
+            ++restoreFailures;
+        }
+    }
+    for (int signalNumber : {SIGPIPE, SIGXFSZ}) {
+        if (HandlerOf(signalNumber) != reinterpret_cast<uintptr_t>(SIG_IGN)) {
+            ++restoreFailures;
+        }
+    }
+    _exit(restoreFailures == 0 ? status : 90 + restoreFailures);
+}
+
+TEST_F(ProcessHandlingTest, TheTerminationPutsBackTheHandlingThatStartUpFound) {
+    const ChildEnd end = RunInChild([] {
+        for (int signalNumber : {SIGINT, SIGTERM, SIGFPE}) {
+            signal(signalNumber, Marker);
+        }
+        StartChild();
+        for (int signalNumber : {SIGINT, SIGTERM, SIGFPE}) {
+            if (HandlerOf(signalNumber) == reinterpret_cast<uintptr_t>(&Marker)) {
+                _exit(80 + signalNumber);
+            }
+        }
+        HostSetExitHook(CheckHandlingAtExit);
+        RunError(201, ErrorLocation{1, 1});
+    });
+    EXPECT_EQ(end.exitStatus, 201) << "80 + n: signal n not taken over; 90 + n: n handlers not put back";
+}
+
+TEST_F(ProcessHandlingTest, StandardHandlesMissingAtStartAreFilledBeforeAnyFileIsOpened) {
+    const ChildEnd end = RunInChild([] {
+        const int capture = dup(1);
+        for (int handle = 0; handle <= 4; ++handle) {
+            close(handle);
+        }
+        StartChild();
+        for (int handle = 0; handle <= 4; ++handle) {
+            if (fcntl(handle, F_GETFD) == -1) {
+                _exit(80 + handle);
+            }
+        }
+        // Reading from the filled standard input ends the data at once; a
+        // write to the filled standard output goes nowhere.
+        char byte;
+        if (read(0, &byte, 1) != 0 || write(1, "x", 1) != 1) {
+            _exit(86);
+        }
+        const int next = open("/dev/null", O_RDONLY);
+        dup2(capture, 1);
+        _exit(next > 4 ? 0 : 87);
+    });
+    EXPECT_EQ(end.exitStatus, 0) << "80 + n: handle n still closed";
+}
+
+}  // namespace
+}  // namespace tolve
