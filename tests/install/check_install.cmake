@@ -1,6 +1,6 @@
 # Installs the build into a scratch prefix and checks what arrives there.
 # Usage: cmake -DBUILD_DIR=... -DPREFIX=... -DBINDIR=bin -DMANDIR=share/man
-#              -P check_install.cmake
+#              [-DRUN_PREFIX="emulator words"] -P check_install.cmake
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(
   COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX} --component Unspecified
@@ -22,7 +22,9 @@ endif()
 set(run ${PREFIX}/run)
 file(MAKE_DIRECTORY ${run})
 file(WRITE ${run}/tolve.in "6 1 1 1 1 1 1")
-execute_process(COMMAND ${program} WORKING_DIRECTORY ${run} RESULT_VARIABLE status)
+# A cross build's program runs behind its emulator (RUN_PREFIX).
+separate_arguments(prefix UNIX_COMMAND "${RUN_PREFIX}")
+execute_process(COMMAND ${prefix} ${program} WORKING_DIRECTORY ${run} RESULT_VARIABLE status)
 file(READ ${run}/tolve.out line HEX)
 if(NOT status EQUAL 0 OR NOT line STREQUAL "312e30300d0a")
   message(FATAL_ERROR "the installed tolve exited with ${status} and wrote ${line}")

@@ -110,8 +110,9 @@ TEST_F(ProcessHandlingTest, AUserBreakWhileTheProgramIsEndingDoesNotStartTheEndA
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-// An integer division that the compiler cannot see through.
-[[gnu::noinline]] int Quotient(int dividend, int divisor) {
+// An integer division that the compiler cannot see through, and that the
+// undefined-behaviour sanitizer leaves to the processor.
+[[gnu::noinline]] __attribute__((no_sanitize("integer-divide-by-zero"))) int Quotient(int dividend, int divisor) {
     asm volatile("" : "+r"(dividend), "+r"(divisor));
     return dividend / divisor;
 }
