@@ -1,13 +1,15 @@
 // The host's x87 unit with the values kept in its registers: each operation
 // is one instruction on register operands, with no load, no store and no
-// status read of its own.
+// read of the exception flags of its own.
 //
 // These operations check nothing. The unit's exception flags are sticky, so
-// a caller runs a stretch of them and then reads the flags once (Flags);
-// the flags that stretch raised are then the union of what each operation
-// would have reported one by one through x87_unit.h. The instructions are
-// the ones x87_unit.h uses, under the same control word, so each result has
-// the same bits.
+// a caller runs a stretch of them and then reads the flags once
+// (FlagsAfter): what the stretch raised is the union of what each operation
+// would have reported one by one through x87_unit.h. The arithmetic
+// instructions are the ones x87_unit.h uses, under the same control word,
+// so each result has the same bits; the compares are fcomi in place of
+// fcompp, which signal the same exceptions and leave the outcome in the
+// processor's flags instead of the status word.
 //
 // As in x87_unit.h the compiler does no real arithmetic of its own: every
 // operation is inline assembly, so nothing is folded, moved or done in SSE.
@@ -26,14 +28,28 @@
 
 namespace tolve::x87 {
 
-constexpr Extended SmallestNormal = Extended::FromFields(0x0001, IntegerBit);
+
+// Whether `e` is known, when the program is compiled, to be `constant`.
+[[gnu::always_inline]] inline bool IsConstant(const Extended& e, Extended constant) {
+    return __builtin_constant_p(e.signExponent) && __builtin_constant_p(e.significand) &&
+           e.signExponent == constant.signExponent && e.significand == constant.significand;
+}
 
 // An Extended in one of the unit's registers. A long double is the unit's
 // own 80-bit format; it is never operated on except by the asm below.
 struct Register {
     Register() = default;
-    // The unit loads the Extended straight from memory (fldt).
-    Register(const Extended& e) { asm("fldt %1" : "=t"(value) : "m"(e)); }  // NOLINT: implicit on purpose
+    // The unit loads the Extended straight from memory (fldt); the two
+    // constants it holds itself, 1 and +0, it makes without a load.
+    [[gnu::always_inline]] Register(const Extended& e) {  // NOLINT: implicit on purpose
+        if (IsConstant(e, One)) {
+            asm("fld1" : "=t"(value));
+        } else if (IsConstant(e, PositiveZero)) {
+            asm("fldz" : "=t"(value));
+        } else {
+            asm("fldt %1" : "=t"(value) : "m"(e));
+        }
+    }
 
     long double value;
 };
@@ -137,37 +153,33 @@ inline FpOrder Compare(Register a, Register b, CodeSite = CodeSite::current()) {
     return below ? FpOrder::Less : FpOrder::Greater;
 }
 
-// The tests the arctangent makes on its argument's bits, made here by quiet
-// compares (fucomi), which raise nothing on a quiet NaN; a denormal
-// operand raises the denormal flag, which never ends the program.
+// The tests the arctangent makes on its argument's bits, made by fxam,
+// which classifies the register exactly and raises nothing. Its condition
+// codes C3, C2 and C0 give the class, C1 the sign.
+namespace examined {
+constexpr uint16_t C0 = 0x0100, C1 = 0x0200, C2 = 0x0400, C3 = 0x4000;
+constexpr uint16_t Class = C3 | C2 | C0;
+constexpr uint16_t Zero = C3, Denormal = C3 | C2, Infinity = C2 | C0;
+}  // namespace examined
 
-// Zero or denormal: below the smallest normal number in magnitude. Equal to
-// a zero exponent field for every value the unit's arithmetic produces (a
-// pseudo-denormal, which it never produces, would count as normal).
+// The status word after fxam: a pure function of x, so that the tests on
+// one value share one fxam.
+inline uint16_t Examine(Register x) {
+    uint16_t sw;
+    asm("fxam\n\tfnstsw %w0" : "=a"(sw) : "t"(x.value));
+    return sw;
+}
+
 inline bool IsZeroOrDenormal(Register x) {
-    const Register magnitude = Magnitude(x);
-    const Register smallestNormal = SmallestNormal;
-    bool above;
-    asm volatile("fucomi %2, %1" : "=@cca"(above) : "t"(smallestNormal.value), "f"(magnitude.value));
-    return above;
+    const uint16_t kind = Examine(x) & examined::Class;
+    return kind == examined::Zero || kind == examined::Denormal;
 }
 
 inline bool IsPositiveInfinity(Register x) {
-    const Register infinity = PositiveInfinity;
-    bool equal;
-    bool unordered;
-    asm volatile("fucomi %3, %2" : "=@cce"(equal), "=@ccp"(unordered) : "t"(x.value), "f"(infinity.value));
-    return equal && !unordered;
+    return (Examine(x) & (examined::Class | examined::C1)) == examined::Infinity;
 }
 
-// Below zero; the arctangent asks it only of a number that is neither zero
-// nor a NaN, for which it is the sign bit.
-inline bool SignBit(Register x) {
-    const Register zero = PositiveZero;
-    bool above;
-    asm volatile("fucomi %2, %1" : "=@cca"(above) : "t"(zero.value), "f"(x.value));
-    return above;
-}
+inline bool SignBit(Register x) { return (Examine(x) & examined::C1) != 0; }
 
 // The unit's exception flags, read when `first` and `second` have been
 // computed: the read takes them as operands, so it cannot be made before

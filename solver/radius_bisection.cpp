@@ -22,26 +22,19 @@ int16_t Successor(int16_t index, CodeSite site = CodeSite::current()) {
     return next;
 }
 
-// One pair's angle and the sum with it added.
-template <typename Value>
-struct PairResult {
-    Value pairAngle;
-    Value angleSum;
-};
-
 // The steps of pair ring.i, written once for both kinds of value, which
 // `Extended` names here: tolve::Extended, every operation checked, or
-// x87::Register, nothing checked.
+// x87::Register, nothing checked. Leaves the pair's angle in `pairAngle`
+// and returns the sum with it added.
 template <typename Extended>
 class Pair {
 public:
-    static PairResult<Extended> Angle(Extended centralRadius, Extended angleSum) {
+    static Extended AngleSum(Extended centralRadius, Extended angleSum, Extended& pairAngle) {
         const Extended a = Add(Radius(ring.i), centralRadius);
         const Extended b = Add(Radius(Successor(ring.i)), centralRadius);
         const Extended c = Add(Radius(ring.i), Radius(Successor(ring.i)));
-        const Extended pairAngle = CentralAngle(a, b, c);
-        const Extended sum = Add(angleSum, pairAngle);
-        return {pairAngle, sum};
+        pairAngle = CentralAngle(a, b, c);
+        return Add(angleSum, pairAngle);
     }
 
 private:
@@ -52,10 +45,13 @@ private:
     }
 };
 
-// Every operation of a pair on Extended values was checked as it was made.
-void CheckPair(const PairResult<Extended>&) {}
-
-void Store(Extended value, Extended& destination) { destination = value; }
+// Adds the angles of all pairs to ring.angleSum, every operation checked.
+void SumPairAnglesChecked() {
+    const int16_t pairs = ring.ringSize;
+    for (ring.i = 1; ring.i <= pairs; ++ring.i) {
+        ring.angleSum = Pair<Extended>::AngleSum(ring.centralRadius, ring.angleSum, ring.pairAngle);
+    }
+}
 
 #if TOLVE_HAS_X87
 
@@ -64,43 +60,35 @@ void Store(Extended value, Extended& destination) { destination = value; }
 // that faults, with the error and the location a checked run reports.
 [[noreturn, gnu::cold, gnu::noinline]] void RedoPairChecked(uint8_t unmasked, CodeSite site = CodeSite::current()) {
     x87::ClearFlags();
-    Pair<Extended>::Angle(ring.centralRadius, ring.angleSum);
+    ring.angleSum = Pair<Extended>::AngleSum(ring.centralRadius, ring.angleSum, ring.pairAngle);
     // Not reached: the checked steps raise what the unchecked ones raised.
     FloatingPointFault(unmasked, site);
 }
 
-// A pair on the unit's registers ran unchecked: one read of the unit's
-// sticky flags, made once its results are there, tells whether any of its
-// operations raised an exception that ends the program.
-void CheckPair(const PairResult<x87::Register>& pair) {
-    const uint8_t flags = x87::FlagsAfter(pair.pairAngle, pair.angleSum);
-    floatingPoint.flags |= flags;
-    const uint8_t unmasked = UnmaskedExceptions(flags);
-    if (unmasked != 0) [[unlikely]] {
-        RedoPairChecked(unmasked);
-    }
-}
-
-#endif
-
-// Adds the angles of all pairs to ring.angleSum; a pair is committed to
-// ring.pairAngle and ring.angleSum once it has passed its check. Out of
-// line, so that the steps on registers have a function of their own.
-template <typename Extended>
-[[gnu::noinline]] void SumPairAngles() {
-    const Extended centralRadius = ring.centralRadius;
-    Extended angleSum = ring.angleSum;
+// The same sum on the unit's registers. Each pair runs unchecked; then one
+// read of the unit's sticky flags, made once the pair's results are there,
+// tells whether any of its operations raised an exception that ends the
+// program. Only a pair that passes is committed to ring.pairAngle and
+// ring.angleSum. Out of line, so that the steps on registers have a
+// function of their own.
+[[gnu::noinline]] void SumPairAnglesOnUnit() {
+    const x87::Register centralRadius = ring.centralRadius;
+    x87::Register angleSum = ring.angleSum;
     const int16_t pairs = ring.ringSize;
     for (ring.i = 1; ring.i <= pairs; ++ring.i) {
-        const PairResult<Extended> pair = Pair<Extended>::Angle(centralRadius, angleSum);
-        CheckPair(pair);
-        Store(pair.pairAngle, ring.pairAngle);
-        Store(pair.angleSum, ring.angleSum);
-        angleSum = pair.angleSum;
+        x87::Register pairAngle;
+        const x87::Register sum = Pair<x87::Register>::AngleSum(centralRadius, angleSum, pairAngle);
+        const uint8_t flags = x87::FlagsAfter(pairAngle, sum);
+        floatingPoint.flags |= flags;
+        const uint8_t unmasked = UnmaskedExceptions(flags);
+        if (unmasked != 0) [[unlikely]] {
+            RedoPairChecked(unmasked);
+        }
+        x87::Store(pairAngle, ring.pairAngle);
+        x87::Store(sum, ring.angleSum);
+        angleSum = sum;
     }
 }
-
-#if TOLVE_HAS_X87
 
 // Whether the pairs run on the unit's registers: with the coprocessor, and
 // only while every index the pairs use passes its check, so that no index
@@ -116,13 +104,13 @@ void Search(bool pairsOnUnit) {
         ring.angleSum = PositiveZero;
 #if TOLVE_HAS_X87
         if (pairsOnUnit) {
-            SumPairAngles<x87::Register>();
+            SumPairAnglesOnUnit();
         } else {
-            SumPairAngles<Extended>();
+            SumPairAnglesChecked();
         }
 #else
         static_cast<void>(pairsOnUnit);
-        SumPairAngles<Extended>();
+        SumPairAnglesChecked();
 #endif
         if (Greater(ring.angleSum, TwoPi)) {
             ring.centralRadius = Add(ring.centralRadius, ring.step);

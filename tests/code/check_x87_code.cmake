@@ -4,10 +4,10 @@
 # - in every function that works on Extended values, every real operation
 #   is one x87 instruction read out at once by fnstsw (after at most the
 #   store of its result);
-# - the functions that work on the unit's registers (x87::Register in their
-#   name) read the status word where the check is made: one that hands a
-#   register back leaves the check to its caller, every other one that does
-#   a real operation (the pair loop) holds an fnstsw;
+# - the functions that work on the unit's registers (those whose name
+#   matches ON_REGISTERS) read the status word where the check is made: one
+#   that hands a register back leaves the check to its caller, every other
+#   one that does a real operation (the pair loop) holds an fnstsw;
 # - the instructions in REQUIRED appear in the checked functions, and those
 #   in REQUIRED_ON_REGISTERS in the register functions, of the objects under
 #   REQUIRED_IN.
@@ -17,14 +17,18 @@
 # not be x87 code at all.
 #
 #   cmake -DOBJDUMP=objdump -DOBJECTS="a.o;b.o" -DREQUIRED="faddp;fsqrt"
-#         -DREQUIRED_ON_REGISTERS="fadd;fsqrt" -DREQUIRED_IN=solver/
+#         -DON_REGISTERS="x87::Register|OnUnit" -DREQUIRED_ON_REGISTERS="fadd;fsqrt"
+#         -DREQUIRED_IN=solver/
 #         -P check_x87_code.cmake
 
 cmake_minimum_required(VERSION 3.22)
 
 set(x87_operation "^(f(add|sub|subr|mul|div|divr)p?|fi(add|sub|subr|mul|div|divr)|fsqrt|fu?com(p|pp)?|fu?comip?|fpatan|fptan|fprem1?|fscale|fsin|fcos|fsincos|f2xm1|fyl2xp?1?|frndint|fxtract|fistt?p?[sl]?l?)$")
 set(sse_arithmetic "^v?((add|sub|mul|div|sqrt|min|max|rcp|rsqrt|round|dp|hadd|hsub|addsub)(ss|sd|ps|pd)|cvt[a-z0-9]*|u?comis[sd]|f(n)?m(add|sub)[0-9a-z]*)$")
-set(on_registers "x87::Register")
+set(on_registers "${ON_REGISTERS}")
+if(on_registers STREQUAL "")
+  set(on_registers "^$")
+endif()
 set(returns_register "^tolve::x87::Register ")
 
 set(failures "")
