@@ -9,11 +9,19 @@ namespace tolve {
 
 namespace {
 constexpr uint16_t ArcCosLocalSize = sizeof(Extended);
+constexpr uint16_t ArcCosArgumentSize = sizeof(Extended);
 constexpr uint16_t CentralAngleLocalSize = sizeof(Extended);
+constexpr uint16_t CentralAngleArgumentSize = 3 * sizeof(Extended);
 }  // namespace
 
-Extended ArcCos(Extended x) {
-    const StackFrame frame(ArcCosLocalSize, sizeof x);
+// In both templates `Extended` names the kind of value the steps work on:
+// tolve::Extended, every operation checked, or x87::Register.
+
+// Inline in CentralAngle: on registers a call would take its operand
+// through memory.
+template <typename Extended>
+[[gnu::always_inline]] inline Extended ArcCos(Extended x) {
+    const StackFrame frame(ArcCosLocalSize, ArcCosArgumentSize);
     if (Greater(Epsilon, Magnitude(x))) {
         return HalfPi;
     }
@@ -25,8 +33,9 @@ Extended ArcCos(Extended x) {
     return ArcTan(q);
 }
 
+template <typename Extended>
 Extended CentralAngle(Extended a, Extended b, Extended c) {
-    const StackFrame frame(CentralAngleLocalSize, 3 * sizeof(Extended));
+    const StackFrame frame(CentralAngleLocalSize, CentralAngleArgumentSize);
     Extended result;
     const Extended s = Add(a, b);
     if (Less(c, s)) {
@@ -47,5 +56,13 @@ Extended CentralAngle(Extended a, Extended b, Extended c) {
     }
     return result;
 }
+
+Extended ArcCos(Extended x) { return ArcCos<Extended>(x); }
+
+Extended CentralAngle(Extended a, Extended b, Extended c) { return CentralAngle<Extended>(a, b, c); }
+
+#if TOLVE_HAS_X87
+template x87::Register CentralAngle(x87::Register a, x87::Register b, x87::Register c);
+#endif
 
 }  // namespace tolve
