@@ -22,24 +22,23 @@ int16_t Successor(int16_t index, CodeSite site = CodeSite::current()) {
     return next;
 }
 
-// The steps of pair ring.i, written once for both kinds of value, which
-// `Extended` names here: tolve::Extended, every operation checked, or
-// x87::Register, nothing checked. Leaves the pair's angle in `pairAngle`
+// The steps of pair ring.i, written once for both kinds of value: Extended,
+// every operation checked, or x87::Register, nothing checked. Leaves the pair's angle in `pairAngle`
 // and returns the sum with it added.
-template <typename Extended>
+template <typename Real>
 class Pair {
 public:
-    static Extended AngleSum(Extended centralRadius, Extended angleSum, Extended& pairAngle) {
-        const Extended a = Add(Radius(ring.i), centralRadius);
-        const Extended b = Add(Radius(Successor(ring.i)), centralRadius);
-        const Extended c = Add(Radius(ring.i), Radius(Successor(ring.i)));
+    static Real AngleSum(Real centralRadius, Real angleSum, Real& pairAngle) {
+        const Real a = Add(Radius(ring.i), centralRadius);
+        const Real b = Add(Radius(Successor(ring.i)), centralRadius);
+        const Real c = Add(Radius(ring.i), Radius(Successor(ring.i)));
         pairAngle = CentralAngle(a, b, c);
         return Add(angleSum, pairAngle);
     }
 
 private:
     // radii[index], the index checked against the bounds of the array.
-    static Extended Radius(int16_t index, CodeSite site = CodeSite::current()) {
+    static Real Radius(int16_t index, CodeSite site = CodeSite::current()) {
         RangeCheck(index, RadiusIndexBounds, site);
         return ring.radii[index];
     }
