@@ -28,9 +28,14 @@ constexpr uint8_t TerminatingExceptions =
 // fault needs happens out of line in FloatingPointFault. The unit's flags are
 // sticky, so an exception still ends the program at the operation that
 // raised it, before its result is used.
+// The exceptions among `flags` that end the program under its control word.
+inline uint8_t UnmaskedExceptions(uint8_t flags) {
+    return flags & TerminatingExceptions & static_cast<uint8_t>(~floatingPoint.controlWord);
+}
+
 inline void RecordFlags(uint8_t flags, CodeSite site) {
     floatingPoint.flags |= flags;
-    const uint8_t unmasked = flags & TerminatingExceptions & static_cast<uint8_t>(~floatingPoint.controlWord);
+    const uint8_t unmasked = UnmaskedExceptions(flags);
     if (unmasked != 0) [[unlikely]] {
         FloatingPointFault(unmasked, site);
     }

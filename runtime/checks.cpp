@@ -12,16 +12,6 @@ void IoCheck(CodeSite site) {
     }
 }
 
-void RangeCheck(int32_t value, RangeBounds bounds, CodeSite site) {
-    if (value < bounds.minimum || value > bounds.maximum) {
-        RunError(201, LocationOf(site));
-    }
-}
-
-void OverflowCheck(bool overflowed, CodeSite site) {
-    if (overflowed) {
-        RunError(215, LocationOf(site));
-    }
-}
+void CheckFailed(uint16_t errorNumber, CodeSite site) { RunError(errorNumber, LocationOf(site)); }
 
 }  // namespace tolve

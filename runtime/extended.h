@@ -48,4 +48,9 @@ constexpr Extended Magnitude(Extended x) {
     return Extended::FromFields(x.ExponentField(), x.significand);
 }
 
+// The tests the arctangent makes on its argument's bits.
+constexpr bool IsZeroOrDenormal(Extended x) { return x.ExponentField() == 0; }
+constexpr bool IsPositiveInfinity(Extended x) { return SameBits(x, PositiveInfinity); }
+constexpr bool SignBit(Extended x) { return x.Sign(); }
+
 }  // namespace tolve

@@ -20,15 +20,30 @@ struct StackState {
 
 extern StackState stack;
 
+[[noreturn, gnu::cold]] void StackOverflow(CodeSite site);
+
 // Ends the program with run-time error 202 unless the routine's local
-// storage, plus the reserve, fits above the limit.
-void StackCheck(uint16_t localSize, CodeSite site = CodeSite::current());
+// storage, plus the reserve, fits above the limit. Inline, as it runs on
+// entry to every routine; the failure is out of line.
+inline void StackCheck(uint16_t localSize, CodeSite site = CodeSite::current()) {
+    // The sum is formed in 32 bits: a sum that no longer fits in 16 bits
+    // fails like one that reaches the top of the stack.
+    const uint32_t needed = uint32_t{localSize} + StackReserve;
+    const uint16_t position = stack.position;
+    if (needed > 0xFFFFu || needed >= position || position - needed < stack.limit) [[unlikely]] {
+        StackOverflow(site);
+    }
+}
 
 // One routine's frame: checked on entry, given back on return.
 class StackFrame {
 public:
-    explicit StackFrame(uint16_t localSize, uint16_t argumentSize = 0, CodeSite site = CodeSite::current());
-    ~StackFrame();
+    explicit StackFrame(uint16_t localSize, uint16_t argumentSize = 0, CodeSite site = CodeSite::current())
+        : size_(static_cast<uint16_t>(localSize + argumentSize + FrameOverhead)) {
+        StackCheck(localSize, site);
+        stack.position = static_cast<uint16_t>(stack.position - size_);
+    }
+    ~StackFrame() { stack.position = static_cast<uint16_t>(stack.position + size_); }
     StackFrame(const StackFrame&) = delete;
     StackFrame& operator=(const StackFrame&) = delete;
 

@@ -9,35 +9,44 @@ namespace tolve {
 
 namespace {
 constexpr uint16_t ArcCosLocalSize = sizeof(Extended);
+constexpr uint16_t ArcCosArgumentSize = sizeof(Extended);
 constexpr uint16_t CentralAngleLocalSize = sizeof(Extended);
+constexpr uint16_t CentralAngleArgumentSize = 3 * sizeof(Extended);
 }  // namespace
 
-Extended ArcCos(Extended x) {
-    const StackFrame frame(ArcCosLocalSize, sizeof x);
+// Both templates take the kind of value the steps work on: Extended, every
+// operation checked, or x87::Register.
+
+// Inline in CentralAngle: on registers a call would take its operand
+// through memory.
+template <typename Real>
+[[gnu::always_inline]] inline Real ArcCos(Real x) {
+    const StackFrame frame(ArcCosLocalSize, ArcCosArgumentSize);
     if (Greater(Epsilon, Magnitude(x))) {
         return HalfPi;
     }
-    const Extended t = Multiply(x, x);
-    const Extended u = Subtract(One, t);
-    const Extended v = Add(u, Epsilon);
-    const Extended s = Sqrt(v);
-    const Extended q = Divide(s, x);
+    const Real t = Multiply(x, x);
+    const Real u = Subtract(One, t);
+    const Real v = Add(u, Epsilon);
+    const Real s = Sqrt(v);
+    const Real q = Divide(s, x);
     return ArcTan(q);
 }
 
-Extended CentralAngle(Extended a, Extended b, Extended c) {
-    const StackFrame frame(CentralAngleLocalSize, 3 * sizeof(Extended));
-    Extended result;
-    const Extended s = Add(a, b);
+template <typename Real>
+Real CentralAngle(Real a, Real b, Real c) {
+    const StackFrame frame(CentralAngleLocalSize, CentralAngleArgumentSize);
+    Real result;
+    const Real s = Add(a, b);
     if (Less(c, s)) {
-        const Extended p = Multiply(a, a);
-        const Extended q = Multiply(b, b);
-        const Extended n = Add(p, q);
-        const Extended w = Multiply(c, c);
-        const Extended num = Subtract(n, w);
-        const Extended d = Multiply(a, Two);
-        const Extended den = Multiply(d, b);
-        const Extended x = Divide(num, den);
+        const Real p = Multiply(a, a);
+        const Real q = Multiply(b, b);
+        const Real n = Add(p, q);
+        const Real w = Multiply(c, c);
+        const Real num = Subtract(n, w);
+        const Real d = Multiply(a, Two);
+        const Real den = Multiply(d, b);
+        const Real x = Divide(num, den);
         result = ArcCos(x);
     } else {
         result = BigValue;
@@ -47,5 +56,13 @@ Extended CentralAngle(Extended a, Extended b, Extended c) {
     }
     return result;
 }
+
+Extended ArcCos(Extended x) { return ArcCos<Extended>(x); }
+
+Extended CentralAngle(Extended a, Extended b, Extended c) { return CentralAngle<Extended>(a, b, c); }
+
+#if TOLVE_HAS_X87
+template x87::Register CentralAngle(x87::Register a, x87::Register b, x87::Register c);
+#endif
 
 }  // namespace tolve

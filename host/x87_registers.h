@@ -1,0 +1,195 @@
+// The host's x87 unit with the values kept in its registers: each operation
+// is one instruction on register operands, with no load, no store and no
+// read of the exception flags of its own.
+//
+// These operations check nothing. The unit's exception flags are sticky, so
+// a caller runs a stretch of them and then reads the flags once
+// (FlagsAfter): what the stretch raised is the union of what each operation
+// would have reported one by one through x87_unit.h. The arithmetic
+// instructions are the ones x87_unit.h uses, under the same control word,
+// so each result has the same bits; the compares are fcomi in place of
+// fcompp, which signal the same exceptions and leave the outcome in the
+// processor's flags instead of the status word.
+//
+// As in x87_unit.h the compiler does no real arithmetic of its own: every
+// operation is inline assembly, so nothing is folded, moved or done in SSE.
+// The compiler only moves the values between the unit's registers, and into
+// memory when it runs out of them.
+#pragma once
+
+#if TOLVE_HAS_X87
+
+#include <cstdint>
+
+#include "host/x87_unit.h"
+#include "runtime/code_site.h"
+#include "runtime/extended.h"
+#include "runtime/fp_outcome.h"
+
+namespace tolve::x87 {
+
+
+// Whether `e` is known, when the program is compiled, to be `constant`.
+[[gnu::always_inline]] inline bool IsConstant(const Extended& e, Extended constant) {
+    return __builtin_constant_p(e.signExponent) && __builtin_constant_p(e.significand) &&
+           e.signExponent == constant.signExponent && e.significand == constant.significand;
+}
+
+// An Extended in one of the unit's registers. A long double is the unit's
+// own 80-bit format; it is never operated on except by the asm below.
+struct Register {
+    Register() = default;
+    // The unit loads the Extended straight from memory (fldt); the two
+    // constants it holds itself, 1 and +0, it makes without a load.
+    [[gnu::always_inline]] Register(const Extended& e) {  // NOLINT: implicit on purpose
+        if (IsConstant(e, One)) {
+            asm("fld1" : "=t"(value));
+        } else if (IsConstant(e, PositiveZero)) {
+            asm("fldz" : "=t"(value));
+        } else {
+            asm("fldt %1" : "=t"(value) : "m"(e));
+        }
+    }
+
+    long double value;
+};
+
+// The unit stores the register straight into memory (fstpt).
+inline void Store(Register r, Extended& destination) {
+    asm volatile("fstpt %0" : "=m"(destination) : "t"(r.value) : "st");
+}
+
+// The operations take, and ignore, the site the checked operations take, so
+// that one statement serves both.
+
+inline Register Add(Register a, Register b, CodeSite = CodeSite::current()) {
+    Register r;
+    asm volatile("fadd %2, %0" : "=t"(r.value) : "0"(a.value), "f"(b.value));
+    return r;
+}
+
+// st(0) holds a: st(0) - st(i) is a - b, st(0) / st(i) is a / b.
+inline Register Subtract(Register a, Register b, CodeSite = CodeSite::current()) {
+    Register r;
+    asm volatile("fsub %2, %0" : "=t"(r.value) : "0"(a.value), "f"(b.value));
+    return r;
+}
+
+inline Register Multiply(Register a, Register b, CodeSite = CodeSite::current()) {
+    Register r;
+    asm volatile("fmul %2, %0" : "=t"(r.value) : "0"(a.value), "f"(b.value));
+    return r;
+}
+
+inline Register Divide(Register a, Register b, CodeSite = CodeSite::current()) {
+    Register r;
+    asm volatile("fdiv %2, %0" : "=t"(r.value) : "0"(a.value), "f"(b.value));
+    return r;
+}
+
+inline Register Sqrt(Register x, CodeSite = CodeSite::current()) {
+    Register r;
+    asm volatile("fsqrt" : "=t"(r.value) : "0"(x.value));
+    return r;
+}
+
+// arctan(y / x): fpatan of st(1) = y over st(0) = x.
+inline Register PartialArcTan(Register y, Register x) {
+    Register r;
+    asm volatile("fpatan" : "=t"(r.value) : "0"(x.value), "u"(y.value) : "st(1)");
+    return r;
+}
+
+// Sign changes: exact, and no exception, not even on a NaN.
+inline Register Magnitude(Register x) {
+    Register r;
+    asm("fabs" : "=t"(r.value) : "0"(x.value));
+    return r;
+}
+
+inline Register Negated(Register x) {
+    Register r;
+    asm("fchs" : "=t"(r.value) : "0"(x.value));
+    return r;
+}
+
+// The compares are fcomi of st(0) with st(i): a NaN operand is an invalid
+// operation, as in the checked Compare, and the unordered outcome sets the
+// carry, zero and parity flags together, so that only "above" (carry and
+// zero clear) and "above or equal" (carry clear) are false for it.
+
+// a > b.
+inline bool Greater(Register a, Register b, CodeSite = CodeSite::current()) {
+    bool above;
+    asm volatile("fcomi %2, %1" : "=@cca"(above) : "t"(a.value), "f"(b.value));
+    return above;
+}
+
+// a < b, asked as b > a.
+inline bool Less(Register a, Register b, CodeSite = CodeSite::current()) {
+    bool above;
+    asm volatile("fcomi %2, %1" : "=@cca"(above) : "t"(b.value), "f"(a.value));
+    return above;
+}
+
+// a >= b.
+inline bool GreaterOrEqual(Register a, Register b, CodeSite = CodeSite::current()) {
+    bool aboveOrEqual;
+    asm volatile("fcomi %2, %1" : "=@ccae"(aboveOrEqual) : "t"(a.value), "f"(b.value));
+    return aboveOrEqual;
+}
+
+inline FpOrder Compare(Register a, Register b, CodeSite = CodeSite::current()) {
+    bool below;
+    bool equal;
+    bool unordered;
+    asm volatile("fcomi %4, %3" : "=@ccb"(below), "=@cce"(equal), "=@ccp"(unordered) : "t"(a.value), "f"(b.value));
+    if (unordered) {
+        return FpOrder::Unordered;
+    }
+    if (equal) {
+        return FpOrder::Equal;
+    }
+    return below ? FpOrder::Less : FpOrder::Greater;
+}
+
+// The tests the arctangent makes on its argument's bits, made by fxam,
+// which classifies the register exactly and raises nothing. Its condition
+// codes C3, C2 and C0 give the class, C1 the sign.
+namespace examined {
+constexpr uint16_t C0 = 0x0100, C1 = 0x0200, C2 = 0x0400, C3 = 0x4000;
+constexpr uint16_t Class = C3 | C2 | C0;
+constexpr uint16_t Zero = C3, Denormal = C3 | C2, Infinity = C2 | C0;
+}  // namespace examined
+
+// The status word after fxam: a pure function of x, so that the tests on
+// one value share one fxam.
+inline uint16_t Examine(Register x) {
+    uint16_t sw;
+    asm("fxam\n\tfnstsw %w0" : "=a"(sw) : "t"(x.value));
+    return sw;
+}
+
+inline bool IsZeroOrDenormal(Register x) {
+    const uint16_t kind = Examine(x) & examined::Class;
+    return kind == examined::Zero || kind == examined::Denormal;
+}
+
+inline bool IsPositiveInfinity(Register x) {
+    return (Examine(x) & (examined::Class | examined::C1)) == examined::Infinity;
+}
+
+inline bool SignBit(Register x) { return (Examine(x) & examined::C1) != 0; }
+
+// The unit's exception flags, read when `first` and `second` have been
+// computed: the read takes them as operands, so it cannot be made before
+// the operations that lead to them.
+inline uint8_t FlagsAfter(Register first, Register second) {
+    uint16_t sw;
+    asm volatile("fnstsw %w0" : "=a"(sw) : "f"(first.value), "f"(second.value));
+    return StatusFlags(sw);
+}
+
+}  // namespace tolve::x87
+
+#endif

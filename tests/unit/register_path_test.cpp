@@ -1,0 +1,224 @@
+// The x87 unit's register path against the checked path on the same unit:
+// the same bits, the same exceptions, and, for a ring that faults, the same
+// end of the program.
+#include <gtest/gtest.h>
+
+#if TOLVE_HAS_X87
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "host/x87_registers.h"
+#include "runtime/arithmetic.h"
+#include "runtime/floating_point.h"
+#include "solver/central_angle.h"
+#include "solver/radius_bisection.h"
+#include "solver/ring_constants.h"
+#include "solver/ring_data.h"
+#include "tests/unit/arithmetic_choice.h"
+#include "tests/unit/program_end.h"
+
+namespace tolve {
+namespace {
+
+using testing::Decimal;
+
+std::string Hex(Extended x) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%04X:%016llX", x.signExponent, static_cast<unsigned long long>(x.significand));
+    return text;
+}
+
+struct Outcome {
+    Extended angle;
+    uint8_t flags;
+};
+
+// Every exception masked, so that neither path ends the program and both
+// report everything they raised.
+void MaskEverything() {
+    testing::UseArithmetic(testing::Arithmetic::Coprocessor);
+    LoadControlWord(controlword::Conversion);
+    ClearExceptionFlags();
+}
+
+Outcome Checked(Extended a, Extended b, Extended c) {
+    MaskEverything();
+    const Extended angle = CentralAngle(a, b, c);
+    return {angle, ExceptionFlags()};
+}
+
+Outcome OnRegisters(Extended a, Extended b, Extended c) {
+    MaskEverything();
+    const x87::Register angle = CentralAngle(x87::Register(a), x87::Register(b), x87::Register(c));
+    const uint8_t flags = x87::FlagsAfter(angle, angle);
+    Outcome outcome{};
+    x87::Store(angle, outcome.angle);
+    outcome.flags = flags;
+    return outcome;
+}
+
+void ExpectSameOutcome(Extended a, Extended b, Extended c, const std::string& name) {
+    const Outcome checked = Checked(a, b, c);
+    const Outcome registers = OnRegisters(a, b, c);
+    EXPECT_TRUE(SameBits(checked.angle, registers.angle))
+        << name << ": " << Hex(checked.angle) << " checked, " << Hex(registers.angle) << " on registers";
+    EXPECT_EQ(checked.flags, registers.flags) << name;
+}
+
+class RegisterPathTest : public ::testing::Test {
+protected:
+    void SetUp() override { testing::UseArithmetic(testing::Arithmetic::Coprocessor); }
+    void TearDown() override { testing::UseArithmetic(testing::Arithmetic::Coprocessor); }
+};
+
+TEST_F(RegisterPathTest, CentralAngleGivesTheCheckedBitsAndFlagsForEdgeTriangles) {
+    struct Triangle {
+        const char* name;
+        const char* a;
+        const char* b;
+        const char* c;
+    };
+    const Triangle triangles[] = {
+        {"equilateral", "2", "2", "2"},
+        {"unit circles around a unit circle", "2", "2", "2"},
+        {"obtuse", "1", "1", "1.9"},
+        {"degenerate: c = a + b", "1", "1", "2"},
+        {"impossible", "1", "1", "3"},
+        {"just possible", "1", "1", "1.9999999999999999999"},
+        {"just possible, large", "1e12", "1e12", "1.9999999999999999999e12"},
+        {"cosine just above 1", "1.000000000001", "0.000000000001", "1"},
+        {"tiny sides", "1e-4000", "1e-4000", "1e-4000"},
+        {"denormal sides", "1e-4940", "1e-4940", "1e-4940"},
+        {"zero sides", "0", "0", "0"},
+        {"zero side, non-zero numerator", "0", "0", "-1"},
+        {"zero side, zero numerator", "0", "1", "-1"},
+        {"huge sides", "1e2000", "1e2000", "1e2000"},
+        {"squares beyond the range", "1e4932", "1e4932", "1"},
+        {"sum beyond the range", "1.1e4932", "1.1e4932", "1"},
+        {"negative sides", "-1", "-1", "-1"},
+        {"very unequal", "1e12", "1", "1e12"},
+        {"equal to the estimate", "1e12", "1e12", "2"},
+    };
+    for (const Triangle& t : triangles) {
+        ExpectSameOutcome(Decimal(t.a), Decimal(t.b), Decimal(t.c), t.name);
+    }
+    ExpectSameOutcome(PositiveInfinity, One, One, "infinite side");
+    ExpectSameOutcome(One, One, PositiveInfinity, "infinite third side");
+    ExpectSameOutcome(DefaultNaN, One, One, "NaN side");
+}
+
+TEST_F(RegisterPathTest, CentralAngleGivesTheCheckedBitsAndFlagsForRandomRings) {
+    // Sides as the bisection forms them: two radii and an estimate, over
+    // many magnitudes.
+    std::mt19937_64 random(2024);
+    std::uniform_int_distribution<int> digits(1, 999999);
+    std::uniform_int_distribution<int> exponent(-30, 30);
+    for (int trial = 0; trial < 3000; ++trial) {
+        MaskEverything();
+        const auto number = [&] {
+            return Decimal(std::to_string(digits(random)) + "e" + std::to_string(exponent(random)));
+        };
+        const Extended r1 = number();
+        const Extended r2 = number();
+        const Extended estimate = number();
+        const Extended a = Add(r1, estimate);
+        const Extended b = Add(r2, estimate);
+        const Extended c = Add(r1, r2);
+        ExpectSameOutcome(a, b, c, "trial " + std::to_string(trial));
+    }
+}
+
+struct SearchState {
+    Extended centralRadius;
+    Extended step;
+    Extended angleSum;
+    Extended pairAngle;
+    int16_t i;
+};
+
+SearchState StateAfter(const std::vector<std::string>& radii, void (*search)(), testing::ProgramEnd& end) {
+    testing::UseArithmetic(testing::Arithmetic::Coprocessor);
+    ring = RingData{};
+    ring.ringSize = static_cast<int16_t>(radii.size());
+    for (size_t i = 0; i < radii.size(); ++i) {
+        ring.radii[i + 1] = Decimal(radii[i]);
+    }
+    ring.radii[radii.size() + 1] = ring.radii[1];
+    end = testing::CatchProgramEnd(search);
+    return {ring.centralRadius, ring.step, ring.angleSum, ring.pairAngle, ring.i};
+}
+
+void ExpectSameSearch(const std::vector<std::string>& radii, const std::string& name) {
+    testing::ProgramEnd checkedEnd;
+    testing::ProgramEnd fastEnd;
+    const SearchState checked = StateAfter(radii, FindCentralRadiusChecked, checkedEnd);
+    const SearchState fast = StateAfter(radii, FindCentralRadius, fastEnd);
+    EXPECT_TRUE(SameBits(checked.centralRadius, fast.centralRadius)) << name;
+    EXPECT_TRUE(SameBits(checked.step, fast.step)) << name;
+    EXPECT_TRUE(SameBits(checked.angleSum, fast.angleSum))
+        << name << ": " << Hex(checked.angleSum) << " checked, " << Hex(fast.angleSum) << " on registers";
+    EXPECT_TRUE(SameBits(checked.pairAngle, fast.pairAngle)) << name;
+    EXPECT_EQ(checked.i, fast.i) << name;
+    EXPECT_EQ(checkedEnd.ended, fastEnd.ended) << name;
+    EXPECT_EQ(checkedEnd.exitCode, fastEnd.exitCode) << name;
+    EXPECT_EQ(checkedEnd.location.segment, fastEnd.location.segment) << name;
+    EXPECT_EQ(checkedEnd.location.offset, fastEnd.location.offset) << name;
+    EXPECT_EQ(checkedEnd.standardOutput, fastEnd.standardOutput) << name;
+}
+
+TEST_F(RegisterPathTest, FindCentralRadiusEndsInTheCheckedState) {
+    struct Ring {
+        const char* name;
+        std::vector<std::string> radii;
+    };
+    const Ring rings[] = {
+        {"three unit circles", std::vector<std::string>(3, "1")},
+        {"six unit circles", std::vector<std::string>(6, "1")},
+        {"hundred unit circles", std::vector<std::string>(100, "1")},
+        {"radii 1 2 3", {"1", "2", "3"}},
+        {"no circles", {}},
+        {"two circles", {"1", "3"}},
+        {"mixed magnitudes", {"1e-6", "1", "1e6", "3", "0.5"}},
+        {"zero radii", {"0", "0", "0"}},
+        {"tiny radii", {"1e-4940", "1e-4940", "1e-4940"}},
+        {"hundred circles of 1e11", std::vector<std::string>(100, "1e11")},
+    };
+    for (const Ring& r : rings) {
+        ExpectSameSearch(r.radii, r.name);
+    }
+    std::mt19937_64 random(7);
+    std::uniform_int_distribution<int> size(3, 100);
+    std::uniform_int_distribution<int> digits(1, 99999);
+    for (int trial = 0; trial < 20; ++trial) {
+        std::vector<std::string> radii(static_cast<size_t>(size(random)));
+        for (std::string& radius : radii) {
+            radius = std::to_string(digits(random)) + "e-2";
+        }
+        ExpectSameSearch(radii, "random ring " + std::to_string(trial));
+    }
+}
+
+TEST_F(RegisterPathTest, AFaultFoundAfterThePairEndsTheProgramWhereTheCheckedPathDoes) {
+    const std::vector<std::string> faulting[] = {
+        {"1", "1", "0"},        {"2", "0", "2", "2"}, {"-1e12", "5", "5"},
+        {"-1e12", "0", "5"},    {"-1e12"},           {"1e4932", "1e4932", "1"},
+        {"1", "1e4932", "1e4932"},
+    };
+    for (const std::vector<std::string>& radii : faulting) {
+        std::string name;
+        for (const std::string& radius : radii) {
+            name += radius + " ";
+        }
+        testing::ProgramEnd end;
+        StateAfter(radii, FindCentralRadius, end);
+        EXPECT_TRUE(end.ended) << name;
+        ExpectSameSearch(radii, name);
+    }
+}
+
+}  // namespace
+}  // namespace tolve
+
+#endif
