@@ -14,6 +14,7 @@
 #include "solver/radius_bisection.h"
 #include "solver/ring_constants.h"
 #include "solver/ring_data.h"
+#include "tests/unit/arithmetic_choice.h"
 #include "textio/io_result.h"
 
 namespace tolve {
@@ -22,25 +23,8 @@ namespace {
 constexpr int16_t RingSize = 100;
 constexpr int64_t PairsPerSearch = 79 * RingSize;
 
-enum class Arithmetic { Coprocessor, Software };
-
-// The floating-point environment and the stack as the program has them after
-// InitFloatingPoint, on the chosen arithmetic.
-void UseArithmetic(Arithmetic arithmetic) {
-    termination = TerminationState{};
-    IoResult = 0;
-    floatingPoint = FloatingPointEnvironment{};
-    stack = StackState{StackSize, 0};
-    if (arithmetic == Arithmetic::Coprocessor && TOLVE_HAS_X87) {
-        floatingPoint.coprocessorKind = CoprocessorKind::Fpu80387;
-        floatingPoint.defaultControlWord = controlword::Default80387;
-    } else {
-        floatingPoint.coprocessorKind = CoprocessorKind::None;
-        floatingPoint.defaultControlWord = controlword::Default;
-        stack.limit = SoftwareStackLimit;
-    }
-    ResetArithmetic();
-}
+using testing::Arithmetic;
+using testing::UseArithmetic;
 
 void LoadHundredUnitCircles() {
     ring = RingData{};

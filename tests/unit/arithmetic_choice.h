@@ -2,8 +2,6 @@
 // tests that run every case under both.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <string>
 
 #include "runtime/arithmetic.h"
@@ -49,30 +47,6 @@ inline Extended Decimal(const std::string& text) { return ParseReal(text.data(),
 inline std::string EighteenDigits(Extended value) {
     const RealText text = FormatReal(value, -18);
     return std::string(text.chars, text.length);
-}
-
-// Whether the value lies within half a unit of the last digit shown in
-// `expected` ("0.154700538378457", "-9.99999999999667e-7").
-inline ::testing::AssertionResult MatchesDigits(Extended value, const std::string& expected) {
-    int lastDigitExponent = 0;
-    bool afterPoint = false;
-    size_t i = 0;
-    for (; i < expected.size() && expected[i] != 'e'; ++i) {
-        if (expected[i] == '.') {
-            afterPoint = true;
-        } else if (afterPoint && expected[i] >= '0' && expected[i] <= '9') {
-            --lastDigitExponent;
-        }
-    }
-    if (i < expected.size()) {
-        lastDigitExponent += std::stoi(expected.substr(i + 1));
-    }
-    const Extended halfUnit = Decimal("5e" + std::to_string(lastDigitExponent - 1));
-    const Extended difference = Magnitude(Subtract(value, Decimal(expected)));
-    if (!Greater(difference, halfUnit)) {
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << EighteenDigits(value) << " is not " << expected;
 }
 
 }  // namespace tolve::testing

@@ -8,6 +8,7 @@
 #include "runtime/arithmetic.h"
 #include "solver/ring_constants.h"
 #include "tests/unit/arithmetic_choice.h"
+#include "tests/unit/matches_digits.h"
 #include "tests/unit/program_end.h"
 
 namespace tolve {

@@ -11,6 +11,7 @@
 #include "solver/ring_constants.h"
 #include "solver/ring_data.h"
 #include "tests/unit/arithmetic_choice.h"
+#include "tests/unit/matches_digits.h"
 
 namespace tolve {
 namespace {
