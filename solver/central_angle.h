@@ -1,7 +1,13 @@
 // The angle that a neighbouring pair of ring circles subtends at the centre.
 #pragma once
 
+#include <cstdint>
+
+#include "runtime/arctan.h"
+#include "runtime/arithmetic.h"
 #include "runtime/extended.h"
+#include "runtime/stack_check.h"
+#include "solver/ring_constants.h"
 
 #if TOLVE_HAS_X87
 #include "host/x87_registers.h"
@@ -22,11 +28,52 @@ Extended CentralAngle(Extended a, Extended b, Extended c);
 // functions above), and, with the x87 unit, x87::Register, on which nothing
 // is checked; the two give the same bits and, as the unit's flags tell
 // afterwards, raise the same exceptions.
-template <typename Value>
-Value CentralAngle(Value a, Value b, Value c);
+namespace centralangle {
+constexpr uint16_t ArcCosLocalSize = sizeof(Extended);
+constexpr uint16_t ArcCosArgumentSize = sizeof(Extended);
+constexpr uint16_t CentralAngleLocalSize = sizeof(Extended);
+constexpr uint16_t CentralAngleArgumentSize = 3 * sizeof(Extended);
+}  // namespace centralangle
 
-#if TOLVE_HAS_X87
-extern template x87::Register CentralAngle(x87::Register a, x87::Register b, x87::Register c);
-#endif
+
+template <typename Real>
+[[gnu::always_inline]] inline Real ArcCos(Real x) {
+    const StackFrame frame(centralangle::ArcCosLocalSize, centralangle::ArcCosArgumentSize);
+    if (Greater(Epsilon, Magnitude(x))) {
+        return HalfPi;
+    }
+    const Real t = Multiply(x, x);
+    const Real u = Subtract(One, t);
+    const Real v = Add(u, Epsilon);
+    const Real s = Sqrt(v);
+    const Real q = Divide(s, x);
+    return ArcTan(q);
+}
+
+// Inline where it is called: on registers a call would take its operands
+// through memory.
+template <typename Real>
+[[gnu::always_inline]] inline Real CentralAngle(Real a, Real b, Real c) {
+    const StackFrame frame(centralangle::CentralAngleLocalSize, centralangle::CentralAngleArgumentSize);
+    Real result;
+    const Real s = Add(a, b);
+    if (Less(c, s)) {
+        const Real p = Multiply(a, a);
+        const Real q = Multiply(b, b);
+        const Real n = Add(p, q);
+        const Real w = Multiply(c, c);
+        const Real num = Subtract(n, w);
+        const Real d = Multiply(a, Two);
+        const Real den = Multiply(d, b);
+        const Real x = Divide(num, den);
+        result = ArcCos(x);
+    } else {
+        result = BigValue;
+    }
+    if (!GreaterOrEqual(result, PositiveZero)) {
+        result = Add(result, Pi);
+    }
+    return result;
+}
 
 }  // namespace tolve

@@ -68,7 +68,7 @@ TEST_P(RingFaultsTest, AZeroRadiusNextToAPositiveOneFailsInTheSixtyEighthIterati
     EXPECT_TRUE(SameBits(ring.step, Multiply(Divide(BigValue, Two), PowerOfHalf(67))));
     // The pair (1, 0), under the root of ArcCos.
     EXPECT_EQ(ring.i, 2);
-    EXPECT_EQ(end.location.offset, LineOf("solver/central_angle.cpp", "const Real s = Sqrt(v);"));
+    EXPECT_EQ(end.location.offset, LineOf("solver/central_angle.h", "const Real s = Sqrt(v);"));
 }
 
 TEST_P(RingFaultsTest, ARadiusOfMinusTheEstimateDividesByZero) {
@@ -89,7 +89,7 @@ TEST_P(RingFaultsTest, ARadiusOfMinusTheEstimateDividesByZero) {
         EXPECT_EQ(end.exitCode, c.error) << c.name;
         EXPECT_TRUE(SameBits(ring.centralRadius, BigValue)) << c.name;
         EXPECT_EQ(ring.i, 1) << c.name;
-        EXPECT_EQ(end.location.offset, LineOf("solver/central_angle.cpp", "const Real x = Divide(num, den);"))
+        EXPECT_EQ(end.location.offset, LineOf("solver/central_angle.h", "const Real x = Divide(num, den);"))
             << c.name;
         testing::UseArithmetic(GetParam());
     }
