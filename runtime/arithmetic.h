@@ -23,16 +23,16 @@ namespace tolve {
 constexpr uint8_t TerminatingExceptions =
     fpflag::Invalid | fpflag::ZeroDivide | fpflag::Overflow | fpflag::Underflow | fpflag::Precision;
 
-// Runs after every operation, so it stays a handful of integer instructions
-// (or, and, one branch that is never taken in a normal run); everything the
-// fault needs happens out of line in FloatingPointFault. The unit's flags are
-// sticky, so an exception still ends the program at the operation that
-// raised it, before its result is used.
 // The exceptions among `flags` that end the program under its control word.
 inline uint8_t UnmaskedExceptions(uint8_t flags) {
     return flags & TerminatingExceptions & static_cast<uint8_t>(~floatingPoint.controlWord);
 }
 
+// Runs after every operation, so it stays a handful of integer instructions
+// (or, and, one branch that is never taken in a normal run); everything the
+// fault needs happens out of line in FloatingPointFault. The unit's flags are
+// sticky, so an exception still ends the program at the operation that
+// raised it, before its result is used.
 inline void RecordFlags(uint8_t flags, CodeSite site) {
     floatingPoint.flags |= flags;
     const uint8_t unmasked = UnmaskedExceptions(flags);
