@@ -16,8 +16,9 @@
 #include "runtime/floating_point.h"
 #include "runtime/startup.h"
 #include "runtime/termination.h"
-#include "tests/unit/scripted_files.h"
 #include "tests/fuzz/targets.h"
+#include "tests/unit/extended_hex.h"
+#include "tests/unit/scripted_files.h"
 #include "textio/io_result.h"
 #include "textio/number_input.h"
 #include "textio/text_channel.h"
@@ -179,11 +180,7 @@ Extended CorrectlyRounded(const std::string& digits, int64_t k, bool negative) {
 }
 #endif
 
-std::string Hex(Extended x) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%04X:%016llX", x.signExponent, static_cast<unsigned long long>(x.significand));
-    return text;
-}
+using testing::Hex;
 
 // What the reader must make of a real token; empty when `value` fits.
 // `kind` names the class of token, for the count of distinct outcomes.

@@ -36,6 +36,7 @@
 
 #include "runtime/arithmetic.h"
 #include "tests/unit/arithmetic_choice.h"
+#include "tests/unit/extended_hex.h"
 #include "tests/unit/scripted_files.h"
 #include "textio/io_result.h"
 #include "textio/number_input.h"
@@ -77,11 +78,7 @@ bool ParseExtended(const std::string& hex, Extended& value) {
     return true;
 }
 
-std::string HexOf(Extended value) {
-    char text[21];
-    std::snprintf(text, sizeof text, "%04X%016" PRIX64, value.signExponent, value.significand);
-    return text;
-}
+using testing::Hex;
 
 std::string HexOfBytes(const std::string& bytes) {
     std::string hex;
@@ -174,7 +171,7 @@ std::string RunCase(Kind kind, const std::vector<std::string>& fields) {
             ParseExtended(expected, wanted);
         }
         if (!SameBits(value, wanted)) {
-            fault += " result " + HexOf(value) + ";";
+            fault += " result " + Hex(value) + ";";
         }
     }
     const uint16_t wantedCode = rejected ? iocode::InvalidNumber : 0;

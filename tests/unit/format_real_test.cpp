@@ -11,6 +11,7 @@
 #include "tests/unit/arithmetic_choice.h"
 #include "tests/unit/exact_conversion_model.h"
 #include "tests/unit/exact_integer.h"
+#include "tests/unit/extended_hex.h"
 #include "tests/unit/program_end.h"
 #include "textio/real_output.h"
 
@@ -30,11 +31,7 @@ std::string Text(Extended value, int decimals) {
     return std::string(text.chars, text.length);
 }
 
-std::string Hex(Extended x) {
-    char text[24];
-    std::snprintf(text, sizeof text, "%04X%016llX", x.signExponent, static_cast<unsigned long long>(x.significand));
-    return text;
-}
+using testing::Hex;
 
 struct DigitCase {
     uint16_t signExponent;

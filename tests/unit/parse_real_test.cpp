@@ -9,6 +9,7 @@
 #include "runtime/arithmetic.h"
 #include "tests/unit/arithmetic_choice.h"
 #include "tests/unit/exact_integer.h"
+#include "tests/unit/extended_hex.h"
 #include "tests/unit/program_end.h"
 #include "textio/number_input.h"
 
@@ -23,11 +24,7 @@ protected:
     void SetUp() override { testing::UseArithmetic(GetParam()); }
 };
 
-std::string Hex(Extended x) {
-    char text[24];
-    std::snprintf(text, sizeof text, "%04X%016llX", x.signExponent, static_cast<unsigned long long>(x.significand));
-    return text;
-}
+using testing::Hex;
 
 // A token for the integer `digits` (below 2^64) times 10^k, written with a
 // random sign, leading zeros, point position and exponent.

@@ -17,6 +17,7 @@
 #include "solver/ring_constants.h"
 #include "solver/ring_data.h"
 #include "tests/unit/arithmetic_choice.h"
+#include "tests/unit/extended_hex.h"
 #include "tests/unit/program_end.h"
 
 namespace tolve {
@@ -24,11 +25,7 @@ namespace {
 
 using testing::Decimal;
 
-std::string Hex(Extended x) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%04X:%016llX", x.signExponent, static_cast<unsigned long long>(x.significand));
-    return text;
-}
+using testing::Hex;
 
 struct Outcome {
     Extended angle;

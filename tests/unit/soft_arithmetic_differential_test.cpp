@@ -17,6 +17,7 @@
 
 #include "host/x87_unit.h"
 #include "runtime/software/soft_arithmetic.h"
+#include "tests/unit/extended_hex.h"
 
 namespace tolve {
 namespace {
@@ -163,11 +164,7 @@ private:
     std::mt19937_64 random_;
 };
 
-std::string Hex(Extended x) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%04X:%016llX", x.signExponent, static_cast<unsigned long long>(x.significand));
-    return buffer;
-}
+using testing::Hex;
 
 std::string Describe(FpOutcome o) {
     char buffer[48];

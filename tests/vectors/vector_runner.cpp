@@ -15,6 +15,7 @@
 #include "runtime/software/soft_arithmetic.h"
 #if TOLVE_HAS_X87
 #include "host/x87_unit.h"
+#include "tests/unit/extended_hex.h"
 #endif
 
 namespace {
@@ -91,11 +92,7 @@ bool ParseHex(const std::string& text, uint64_t& out) {
     return *end == 0;
 }
 
-std::string Hex(Extended x) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%04X%016llX", x.signExponent, static_cast<unsigned long long>(x.significand));
-    return buffer;
-}
+using testing::Hex;
 
 enum class Operation { Add, Subtract, Multiply, Divide, SquareRoot, RoundToInteger, Less, LessEqual, Equal, ToInt64, FromInt32 };
 
