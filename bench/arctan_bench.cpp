@@ -34,8 +34,8 @@ constexpr ExponentSpan UpperBinade{0x3FFE, 1};
 constexpr ExponentSpan Working{0x3FFE, 32};
 
 inline Extended NextArgument(Extended result, ExponentSpan span) {
-    const uint16_t field = static_cast<uint16_t>(span.highest - (result.significand & (span.spread - 1)));
-    return Extended::FromFields(field, result.significand | IntegerBit);
+    const uint16_t field = static_cast<uint16_t>(span.highest - (result.Significand() & (span.spread - 1)));
+    return Extended::FromFields(field, result.Significand() | IntegerBit);
 }
 
 std::vector<Extended> Arguments(ExponentSpan span) {
@@ -83,7 +83,7 @@ void ChainAboveOne(benchmark::State& state) {
         const Extended reciprocal = x87::Divide(One, x).value;
         const Extended partial = Partial(reciprocal).value;
         const Extended result = x87::Subtract(HalfPi, partial).value;
-        x = Extended::FromFields(0x3FFF, result.significand | IntegerBit);  // in [1, 2)
+        x = Extended::FromFields(0x3FFF, result.Significand() | IntegerBit);  // in [1, 2)
     }
     benchmark::DoNotOptimize(x);
 }
@@ -110,7 +110,7 @@ void MpfrIndependent(benchmark::State& state, ExponentSpan span) {
     std::vector<mpfr_t> values(arguments.size());
     for (size_t k = 0; k < arguments.size(); ++k) {
         mpfr_init2(values[k], 64);
-        mpfr_set_ui_2exp(values[k], arguments[k].significand,
+        mpfr_set_ui_2exp(values[k], arguments[k].Significand(),
                          arguments[k].ExponentField() - ExponentBias - 63, MPFR_RNDN);
     }
     mpfr_t result;

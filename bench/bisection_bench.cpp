@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "runtime/extended.h"
+#include "base/extended.h"
 #include "runtime/floating_point.h"
 #include "runtime/stack_check.h"
 #include "runtime/termination.h"

@@ -58,7 +58,7 @@ void Chain(benchmark::State& state) {
             if constexpr (op == Op::Divide) x = Arith::Divide(x, ChainOperand);
             if constexpr (op == Op::SquareRoot) {
                 x = Arith::SquareRoot(x);
-                x.significand ^= 0x5A5A5A5Aull;
+                x = Extended::FromFields(x.SignExponent(), x.Significand() ^ 0x5A5A5A5Aull);
             }
         }
         benchmark::DoNotOptimize(x);
@@ -78,7 +78,7 @@ void Independent(benchmark::State& state) {
             if constexpr (op == Op::Multiply) r = Arith::Multiply(p.a[i], p.b[i]);
             if constexpr (op == Op::Divide) r = Arith::Divide(p.a[i], p.b[i]);
             if constexpr (op == Op::SquareRoot) r = Arith::SquareRoot(p.a[i]);
-            sink += r.significand;
+            sink += r.Significand();
         }
         benchmark::DoNotOptimize(sink);
     }

@@ -22,17 +22,21 @@
 #include <cstdint>
 
 #include "host/x87_unit.h"
-#include "runtime/code_site.h"
-#include "runtime/extended.h"
-#include "runtime/fp_outcome.h"
+#include "base/code_site.h"
+#include "base/extended.h"
+#include "base/fp_outcome.h"
 
 namespace tolve::x87 {
 
 
 // Whether `e` is known, when the program is compiled, to be `constant`.
 [[gnu::always_inline]] inline bool IsConstant(const Extended& e, Extended constant) {
-    return __builtin_constant_p(e.signExponent) && __builtin_constant_p(e.significand) &&
-           e.signExponent == constant.signExponent && e.significand == constant.significand;
+    for (int i = 0; i < 10; ++i) {
+        if (!__builtin_constant_p(e.bytes[i]) || e.bytes[i] != constant.bytes[i]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // An Extended in one of the unit's registers. A long double is the unit's

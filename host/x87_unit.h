@@ -20,7 +20,7 @@
 
 #include <cstdint>
 
-#include "runtime/fp_outcome.h"
+#include "base/fp_outcome.h"
 
 namespace tolve::x87 {
 

@@ -4,8 +4,8 @@
 #include <type_traits>
 
 #include "runtime/arithmetic.h"
-#include "runtime/code_site.h"
-#include "runtime/extended.h"
+#include "base/code_site.h"
+#include "base/extended.h"
 
 #if TOLVE_HAS_X87
 #include "host/x87_registers.h"

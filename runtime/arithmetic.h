@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "runtime/code_site.h"
+#include "base/code_site.h"
 #include "runtime/floating_point.h"
 #include "runtime/software/soft_arithmetic.h"
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "runtime/code_site.h"
+#include "base/code_site.h"
 
 namespace tolve {
 

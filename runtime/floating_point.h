@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "runtime/code_site.h"
-#include "runtime/fp_outcome.h"
+#include "base/code_site.h"
+#include "base/fp_outcome.h"
 
 namespace tolve {
 

@@ -5,7 +5,7 @@
 
 #include "runtime/arctan.h"
 #include "runtime/arithmetic.h"
-#include "runtime/extended.h"
+#include "base/extended.h"
 #include "runtime/stack_check.h"
 #include "solver/ring_constants.h"
 

@@ -3,7 +3,7 @@
 
 #include "runtime/arctan.h"
 #include "runtime/checks.h"
-#include "runtime/extended.h"
+#include "base/extended.h"
 
 namespace tolve {
 

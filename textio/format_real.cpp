@@ -152,7 +152,7 @@ void Format(Extended value, int16_t decimals, TextBuilder& out) {
     }
     const bool negative = value.Sign();
     if (value.ExponentField() == MaxExponentField) {
-        if (value.significand == IntegerBit) {
+        if (value.Significand() == IntegerBit) {
             out.Put(negative ? "-INF" : "INF");
         } else {
             out.Put("NAN");

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/extended.h"
+#include "base/extended.h"
 #include "textio/text_channel.h"
 
 namespace tolve {

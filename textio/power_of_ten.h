@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "runtime/extended.h"
+#include "base/extended.h"
 
 namespace tolve {
 

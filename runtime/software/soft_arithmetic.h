@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "runtime/fp_outcome.h"
+#include "base/fp_outcome.h"
 
 // The hot operations are defined inline, one header each:
 //   FpOutcome Add(Extended a, Extended b);

@@ -5,7 +5,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "runtime/fp_outcome.h"
+#include "base/fp_outcome.h"
 
 namespace tolve::soft::detail {
 
@@ -44,7 +44,7 @@ struct Operand {
 inline Operand Decode(Extended x) {
     const bool sign = x.Sign();
     const int32_t exponent = x.ExponentField();
-    const uint64_t significand = x.significand;
+    const uint64_t significand = x.Significand();
     if (static_cast<uint32_t>(exponent - 1) < static_cast<uint32_t>(MaxFiniteExponent)) [[likely]] {
         if (significand & IntegerBit) [[likely]] {
             return {Kind::Finite, sign, exponent, significand};
@@ -70,7 +70,7 @@ inline Operand Decode(Extended x) {
 constexpr bool IsNaN(Kind k) { return k == Kind::QuietNaN || k == Kind::SignallingNaN; }
 
 constexpr Extended Quieted(Extended x) {
-    return Extended::FromFields(x.signExponent, x.significand | QuietBit);
+    return Extended::FromFields(x.SignExponent(), x.Significand() | QuietBit);
 }
 
 constexpr FpOutcome InvalidOperation() { return {DefaultNaN, fpflag::Invalid}; }
@@ -91,8 +91,8 @@ constexpr FpOutcome PropagateNaN(Extended a, Kind ka, Extended b, Kind kb) {
     } else if (IsNaN(kb)) {
         if (ka != kb) {
             winner = ka == Kind::QuietNaN ? a : b;
-        } else if (a.significand != b.significand) {
-            winner = a.significand > b.significand ? a : b;
+        } else if (a.Significand() != b.Significand()) {
+            winner = a.Significand() > b.Significand() ? a : b;
         } else {
             winner = a.Sign() ? b : a;
         }

@@ -152,7 +152,7 @@ FpOutcome ArcTanFromStep(bool negative, uint64_t m, int e) {
 FpOutcome PartialArcTan(Extended x) {
     const bool negative = x.Sign();
     const uint16_t field = x.ExponentField();
-    uint64_t m = x.significand;
+    uint64_t m = x.Significand();
     if (field == MaxExponentField) {
         return {DefaultNaN, fpflag::Invalid};
     }

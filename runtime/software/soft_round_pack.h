@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "runtime/fp_outcome.h"
+#include "base/fp_outcome.h"
 
 namespace tolve::soft::detail {
 

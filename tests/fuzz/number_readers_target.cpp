@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "host/host_process.h"
-#include "runtime/extended.h"
+#include "base/extended.h"
 #include "runtime/floating_point.h"
 #include "runtime/startup.h"
 #include "runtime/termination.h"

@@ -56,7 +56,7 @@ private:
 
 void SetExactly(mpfr_ptr target, Extended x) {
     const int field = x.ExponentField() == 0 ? 1 : x.ExponentField();
-    mpfr_set_ui_2exp(target, x.significand, field - ExponentBias - 63, MPFR_RNDN);
+    mpfr_set_ui_2exp(target, x.Significand(), field - ExponentBias - 63, MPFR_RNDN);
     if (x.Sign()) {
         mpfr_neg(target, target, MPFR_RNDN);
     }
@@ -159,8 +159,8 @@ void PrintTally(const char* arithmetic, const Tally& tally) {
     std::printf("    %-4s max %.4f ulp  %9.5f %% correctly rounded  (%llu of %llu; worst at %04X %016llX)\n",
                 arithmetic, tally.maxUlp, 100.0 * tally.CorrectShare(),
                 static_cast<unsigned long long>(tally.correctlyRounded),
-                static_cast<unsigned long long>(tally.count), tally.worstArgument.signExponent,
-                static_cast<unsigned long long>(tally.worstArgument.significand));
+                static_cast<unsigned long long>(tally.count), tally.worstArgument.SignExponent(),
+                static_cast<unsigned long long>(tally.worstArgument.Significand()));
 }
 
 RegionResult MeasureRegion(const std::string& name, const Sampler& sample) {
@@ -289,8 +289,8 @@ TEST(ArcTanAccuracy, AboveOneNextToIt) {
 // Signed distance in units of the last place between two positive values of
 // one binade.
 int64_t UnitsApart(Extended a, Extended b) {
-    EXPECT_EQ(a.signExponent, b.signExponent);
-    return static_cast<int64_t>(a.significand - b.significand);
+    EXPECT_EQ(a.SignExponent(), b.SignExponent());
+    return static_cast<int64_t>(a.Significand() - b.Significand());
 }
 
 // The two branches meet at 1 without a jump: the arctangents of the

@@ -50,21 +50,21 @@ TEST_P(ArcTanTest, SpecialCasesGiveTheirExactBits) {
     for (const ExactArcTan& c : cases) {
         const Extended result = ArcTan(c.x);
         EXPECT_TRUE(SameBits(result, c.expected))
-            << c.name << ": " << std::hex << result.signExponent << " " << result.significand;
+            << c.name << ": " << std::hex << result.SignExponent() << " " << result.Significand();
     }
 }
 
 TEST_P(ArcTanTest, TheStoredConstantsHaveTheirBits) {
-    EXPECT_EQ(HalfPi.signExponent, 0x3FFF);
-    EXPECT_EQ(HalfPi.significand, 0xC90FDAA22168C235ull);
-    EXPECT_EQ(QuarterPi.signExponent, 0x3FFE);
-    EXPECT_EQ(QuarterPi.significand, 0xC90FDAA22168C235ull);
+    EXPECT_EQ(HalfPi.SignExponent(), 0x3FFF);
+    EXPECT_EQ(HalfPi.Significand(), 0xC90FDAA22168C235ull);
+    EXPECT_EQ(QuarterPi.SignExponent(), 0x3FFE);
+    EXPECT_EQ(QuarterPi.Significand(), 0xC90FDAA22168C235ull);
 }
 
 // Units in the last place between two values of the same binade.
 int64_t UlpsApart(Extended a, Extended b) {
-    EXPECT_EQ(a.signExponent, b.signExponent);
-    return static_cast<int64_t>(a.significand - b.significand);
+    EXPECT_EQ(a.SignExponent(), b.SignExponent());
+    return static_cast<int64_t>(a.Significand() - b.Significand());
 }
 
 TEST_P(ArcTanTest, TheBranchesMeetAtOneWithoutAJump) {

@@ -133,7 +133,7 @@ inline std::string FormattedReal(Extended value, int decimals) {
     const bool negative = value.Sign();
     const int field = value.ExponentField();
     if (field == MaxExponentField) {
-        if (value.significand == IntegerBit) {
+        if (value.Significand() == IntegerBit) {
             return negative ? "-INF" : "INF";
         }
         return "NAN";

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/extended.h"
+#include "base/extended.h"
 
 namespace tolve::testing {
 
@@ -251,7 +251,7 @@ struct ExactValue {
 
 inline ExactValue ExactOf(Extended x) {
     const int field = x.ExponentField() == 0 ? 1 : x.ExponentField();
-    return {ExactInteger(x.significand), field - ExponentBias - 63, x.Sign()};
+    return {ExactInteger(x.Significand()), field - ExponentBias - 63, x.Sign()};
 }
 
 }  // namespace tolve::testing

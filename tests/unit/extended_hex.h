@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <string>
 
-#include "runtime/extended.h"
+#include "base/extended.h"
 
 namespace tolve::testing {
 
 inline std::string Hex(Extended x) {
     char text[24];
-    std::snprintf(text, sizeof text, "%04X%016llX", x.signExponent, static_cast<unsigned long long>(x.significand));
+    std::snprintf(text, sizeof text, "%04X%016llX", x.SignExponent(), static_cast<unsigned long long>(x.Significand()));
     return text;
 }
 

@@ -91,7 +91,7 @@ TEST_P(FloatingPointTest, MaskedAndHarmlessCasesDeliverTheirResult) {
         const testing::ProgramEnd end = testing::CatchProgramEnd([&] { result = delivered.operation(); });
         EXPECT_FALSE(end.ended) << delivered.name << " ended with " << end.exitCode;
         EXPECT_TRUE(SameBits(result, delivered.expected))
-            << delivered.name << ": " << std::hex << result.signExponent << " " << result.significand;
+            << delivered.name << ": " << std::hex << result.SignExponent() << " " << result.Significand();
         testing::UseArithmetic(GetParam());
     }
 }
@@ -181,7 +181,7 @@ TEST_P(FloatingPointTest, UnderTheConversionWordNothingEndsTheProgram) {
     EXPECT_FALSE(end.ended);
     EXPECT_TRUE(SameBits(results[0], PositiveInfinity));
     EXPECT_EQ(results[1].ExponentField(), MaxExponentField);
-    EXPECT_NE(results[1].significand, IntegerBit);
+    EXPECT_NE(results[1].Significand(), IntegerBit);
     EXPECT_TRUE(SameBits(results[2], PositiveInfinity));
     const uint8_t expected = fpflag::Invalid | fpflag::ZeroDivide | fpflag::Overflow;
     EXPECT_EQ(flags & expected, expected);

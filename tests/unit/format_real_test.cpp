@@ -150,8 +150,8 @@ TEST_P(FormatRealTest, MatchesTheExactModel) {
         const int e = length + j;  // the power of ten of the first digit
         const int decimals = length - e - 1;
         for (int step = -2; step <= 2; ++step) {
-            const Extended value = Extended::FromFields(tie.signExponent, tie.significand + static_cast<uint64_t>(step));
-            if ((value.significand & IntegerBit) == 0) {
+            const Extended value = Extended::FromFields(tie.SignExponent(), tie.Significand() + static_cast<uint64_t>(step));
+            if ((value.Significand() & IntegerBit) == 0) {
                 continue;  // stepped out of the binade
             }
             check(value, decimals >= 0 && decimals <= 18 ? decimals : -length);

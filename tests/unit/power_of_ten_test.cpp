@@ -23,9 +23,9 @@ using testing::NearestExtended;
         return ::testing::AssertionSuccess();
     }
     char text[80];
-    std::snprintf(text, sizeof text, "%04X%016llX, expected %04X%016llX", actual.signExponent,
-                  static_cast<unsigned long long>(actual.significand), expected.signExponent,
-                  static_cast<unsigned long long>(expected.significand));
+    std::snprintf(text, sizeof text, "%04X%016llX, expected %04X%016llX", actual.SignExponent(),
+                  static_cast<unsigned long long>(actual.Significand()), expected.SignExponent(),
+                  static_cast<unsigned long long>(expected.Significand()));
     return ::testing::AssertionFailure() << text;
 }
 

@@ -69,7 +69,7 @@ TEST_P(RadiusBisectionTest, KnownRings) {
 
 TEST_P(RadiusBisectionTest, SmallestResultIsExactlyTheLowestReachableEstimate) {
     // 10^12 * 2^-79, reached when every iteration moves down.
-    const Extended lowest = Extended::FromFields(0x4026 - 79, BigValue.significand);
+    const Extended lowest = Extended::FromFields(0x4026 - 79, BigValue.Significand());
     EXPECT_TRUE(SameBits(Solve({}), lowest));
     EXPECT_TRUE(SameBits(Solve({"1", "3"}), lowest));
 }
@@ -89,7 +89,7 @@ TEST_P(RadiusBisectionTest, FourUnitCirclesEndBelowTheRootThroughTheExactTwoPiSu
 TEST_P(RadiusBisectionTest, MakesSeventyNineIterations) {
     Solve(Repeated("1", 3));
     // The last step halved is 5e11 * 2^-79.
-    const Extended lastStep = Extended::FromFields(0x4025 - 79, BigValue.significand);
+    const Extended lastStep = Extended::FromFields(0x4025 - 79, BigValue.Significand());
     EXPECT_TRUE(SameBits(ring.step, lastStep)) << EighteenDigits(ring.step);
 }
 

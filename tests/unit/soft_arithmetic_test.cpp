@@ -105,8 +105,8 @@ const BinaryCase BinaryCases[] = {
 TEST(SoftArithmetic, BinaryEdgeCases) {
     for (const BinaryCase& c : BinaryCases) {
         const FpOutcome r = Apply(c.op, c.a, c.b);
-        EXPECT_TRUE(SameBits(r.value, c.result)) << c.name << ": " << std::hex << r.value.signExponent << ":"
-                                                 << r.value.significand;
+        EXPECT_TRUE(SameBits(r.value, c.result)) << c.name << ": " << std::hex << r.value.SignExponent() << ":"
+                                                 << r.value.Significand();
         EXPECT_EQ(r.flags, c.flags) << c.name;
     }
 }
@@ -140,8 +140,8 @@ const UnaryCase UnaryCases[] = {
 TEST(SoftArithmetic, UnaryEdgeCases) {
     for (const UnaryCase& c : UnaryCases) {
         const FpOutcome r = c.op(c.a);
-        EXPECT_TRUE(SameBits(r.value, c.result)) << c.name << ": " << std::hex << r.value.signExponent << ":"
-                                                 << r.value.significand;
+        EXPECT_TRUE(SameBits(r.value, c.result)) << c.name << ": " << std::hex << r.value.SignExponent() << ":"
+                                                 << r.value.Significand();
         EXPECT_EQ(r.flags, c.flags) << c.name;
     }
 }

@@ -29,8 +29,8 @@ class SoftPartialArcTanCases : public testing::TestWithParam<ArcTanCase> {};
 TEST_P(SoftPartialArcTanCases, GivesExpectedBitsAndFlags) {
     const ArcTanCase& c = GetParam();
     const FpOutcome result = soft::PartialArcTan(c.x);
-    EXPECT_EQ(result.value.signExponent, c.expected.signExponent);
-    EXPECT_EQ(result.value.significand, c.expected.significand);
+    EXPECT_EQ(result.value.SignExponent(), c.expected.SignExponent());
+    EXPECT_EQ(result.value.Significand(), c.expected.Significand());
     EXPECT_EQ(result.flags, c.flags);
 }
 
@@ -100,18 +100,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Neighbours of a positive normal number.
 Extended NextUp(Extended x) {
-    return x.significand == ~uint64_t{0} ? E(static_cast<uint16_t>(x.signExponent + 1), IntegerBit)
-                                         : E(x.signExponent, x.significand + 1);
+    return x.Significand() == ~uint64_t{0} ? E(static_cast<uint16_t>(x.SignExponent() + 1), IntegerBit)
+                                         : E(x.SignExponent(), x.Significand() + 1);
 }
 
 Extended NextDown(Extended x) {
-    return x.significand == IntegerBit ? E(static_cast<uint16_t>(x.signExponent - 1), ~uint64_t{0})
-                                       : E(x.signExponent, x.significand - 1);
+    return x.Significand() == IntegerBit ? E(static_cast<uint16_t>(x.SignExponent() - 1), ~uint64_t{0})
+                                       : E(x.SignExponent(), x.Significand() - 1);
 }
 
 bool NotBelow(Extended a, Extended b) {
-    return a.signExponent > b.signExponent ||
-           (a.signExponent == b.signExponent && a.significand >= b.significand);
+    return a.SignExponent() > b.SignExponent() ||
+           (a.SignExponent() == b.SignExponent() && a.Significand() >= b.Significand());
 }
 
 // The arctangent rises with x, also where the roads and the table steps
@@ -134,7 +134,7 @@ TEST(SoftPartialArcTan, RisesAcrossRoadAndStepBoundaries) {
             x = NextUp(x);
             const Extended current = soft::PartialArcTan(x).value;
             EXPECT_TRUE(NotBelow(current, previous))
-                << std::hex << x.signExponent << " " << x.significand;
+                << std::hex << x.SignExponent() << " " << x.Significand();
             previous = current;
         }
     }
