@@ -15,7 +15,7 @@
 #include "solver/ring_constants.h"
 #include "solver/ring_data.h"
 #include "tests/unit/arithmetic_choice.h"
-#include "textio/io_result.h"
+#include "runtime/io_result.h"
 
 namespace tolve {
 namespace {

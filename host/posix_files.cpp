@@ -1,32 +1,10 @@
 // The file services over POSIX calls.
 //
-// How the host's failures become the codes the program reports. This table
-// is the whole mapping; CodeFor below follows it row by row.
-//
-//   host failure                                code  meaning
-//   ENOENT opening: the last name is missing       2  file not found
-//   ENOENT opening: a directory on the way is      3  path not found
-//     missing (dangling links are followed)
-//   ENOENT creating                                3  path not found
-//   ENOTDIR, ENAMETOOLONG, ELOOP                   3  path not found
-//   EMFILE, ENFILE                                 4  too many open files
-//   EACCES, EPERM, EISDIR, ETXTBSY, EEXIST         5  access denied
-//   a directory opened for reading                 5  access denied
-//   EBADF                                          6  invalid handle
-//   EROFS                                        150  disk is write-protected
-//   ENXIO, ENODEV, ENOMEDIUM                     152  drive not ready
-//   EIO reading                                  161  read fault
-//   EIO writing                                  160  write fault
-//   ENOSPC, EDQUOT, EFBIG writing                  -  the write stops short; the
-//                                                     channel reports 101 for a
-//                                                     disk file
-//   any other failure (EIO opening or closing)   162  general failure
-//
 // A handle is a character device unless it is a regular file: terminals,
 // pipes, sockets and devices all take their output at every request.
 //
-// Interrupted calls are retried and never reported; a user break that
-// interrupted a call ends the program before the retry.
+// Interrupted calls are made again; a user break ends the program from its
+// handler before the call returns, so an interrupted call only retries.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,8 +12,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/run_errors.h"
 #include "host/host_files.h"
-#include "runtime/termination.h"
 
 namespace tolve {
 
@@ -45,6 +23,15 @@ enum class Operation { Open, Create, Read, Write, Close, Query };
 
 constexpr size_t PathLimit = 4096;
 constexpr int LinkLimit = 40;
+
+// The call, made again for as long as it fails with EINTR.
+template <typename Call>
+auto Retried(Call call) {
+    decltype(call()) result;
+    while ((result = call()) < 0 && errno == EINTR) {
+    }
+    return result;
+}
 
 // Whether `path[0, length)` names an existing directory (the empty prefix of
 // an absolute name is the root).
@@ -56,7 +43,7 @@ bool IsDirectory(const char* path, size_t length) {
     std::memcpy(prefix, path, length);
     prefix[length] = '\0';
     struct stat info {};
-    return stat(prefix, &info) == 0 && S_ISDIR(info.st_mode);
+    return Retried([&] { return stat(prefix, &info); }) == 0 && S_ISDIR(info.st_mode);
 }
 
 // For a name that could not be opened because something was missing:
@@ -77,14 +64,14 @@ bool DirectoryMissingOnTheWay(const char* name) {
             return true;
         }
         struct stat info {};
-        if (lstat(path, &info) != 0) {
+        if (Retried([&] { return lstat(path, &info); }) != 0) {
             return errno != ENOENT;
         }
         if (!S_ISLNK(info.st_mode)) {
             return false;
         }
         char target[PathLimit];
-        const ssize_t targetLength = readlink(path, target, sizeof target);
+        const ssize_t targetLength = Retried([&] { return readlink(path, target, sizeof target); });
         if (targetLength <= 0 || static_cast<size_t>(targetLength) >= sizeof target) {
             return false;
         }
@@ -104,64 +91,75 @@ bool DirectoryMissingOnTheWay(const char* name) {
     return true;
 }
 
-uint16_t CodeFor(int error, Operation operation, const char* name = nullptr) {
-    switch (error) {
-        case ENOENT:
-            if (operation == Operation::Open) {
-                return name != nullptr && DirectoryMissingOnTheWay(name) ? 3 : 2;
-            }
-            return operation == Operation::Create ? 3 : 162;
-        case ENOTDIR:
-        case ENAMETOOLONG:
-        case ELOOP:
-            return 3;
-        case EMFILE:
-        case ENFILE:
-            return 4;
-        case EACCES:
-        case EPERM:
-        case EISDIR:
-        case ETXTBSY:
-        case EEXIST:
-            return 5;
-        case EBADF:
-            return 6;
-        case EROFS:
-            return 150;
-        case ENXIO:
-        case ENODEV:
-#ifdef ENOMEDIUM
-        case ENOMEDIUM:
-#endif
-            return 152;
-        case EIO:
-            return operation == Operation::Read ? 161 : operation == Operation::Write ? 160 : 162;
-        default:
-            return 162;
-    }
-}
+// How the host's failures become the codes the program reports: one row
+// per errno value, one column per call; the first row is the catch-all for
+// every value not listed.
+using namespace runerror;
 
-bool InterruptedAgain() {
-    if (errno != EINTR) {
-        return false;
+// The code of a missing name on opening: 2 when the last name is missing,
+// 3 when a directory on the way is (dangling links are followed).
+constexpr uint16_t MissingFileOrPath = 0xFFFF;
+
+struct ErrnoCodes {
+    int error;
+    uint16_t onCall[6];  // by Operation: open, create, read, write, close, query
+};
+
+constexpr ErrnoCodes ErrnoTable[] = {
+    //            open               create            read            write           close           query
+    {0,         {GeneralFailure,    GeneralFailure,   GeneralFailure, GeneralFailure, GeneralFailure, GeneralFailure}},
+    {ENOENT,    {MissingFileOrPath, PathNotFound,     GeneralFailure, GeneralFailure, GeneralFailure, GeneralFailure}},
+    {ENOTDIR,   {PathNotFound,      PathNotFound,     PathNotFound,   PathNotFound,   PathNotFound,   PathNotFound}},
+    {ENAMETOOLONG, {PathNotFound,   PathNotFound,     PathNotFound,   PathNotFound,   PathNotFound,   PathNotFound}},
+    {ELOOP,     {PathNotFound,      PathNotFound,     PathNotFound,   PathNotFound,   PathNotFound,   PathNotFound}},
+    {EMFILE,    {TooManyOpenFiles,  TooManyOpenFiles, TooManyOpenFiles, TooManyOpenFiles, TooManyOpenFiles, TooManyOpenFiles}},
+    {ENFILE,    {TooManyOpenFiles,  TooManyOpenFiles, TooManyOpenFiles, TooManyOpenFiles, TooManyOpenFiles, TooManyOpenFiles}},
+    {EACCES,    {AccessDenied,      AccessDenied,     AccessDenied,   AccessDenied,   AccessDenied,   AccessDenied}},
+    {EPERM,     {AccessDenied,      AccessDenied,     AccessDenied,   AccessDenied,   AccessDenied,   AccessDenied}},
+    {EISDIR,    {AccessDenied,      AccessDenied,     AccessDenied,   AccessDenied,   AccessDenied,   AccessDenied}},
+    {ETXTBSY,   {AccessDenied,      AccessDenied,     AccessDenied,   AccessDenied,   AccessDenied,   AccessDenied}},
+    {EEXIST,    {AccessDenied,      AccessDenied,     AccessDenied,   AccessDenied,   AccessDenied,   AccessDenied}},
+    {EBADF,     {InvalidHandle,     InvalidHandle,    InvalidHandle,  InvalidHandle,  InvalidHandle,  InvalidHandle}},
+    {EROFS,     {WriteProtected,    WriteProtected,   WriteProtected, WriteProtected, WriteProtected, WriteProtected}},
+    {ENXIO,     {DriveNotReady,     DriveNotReady,    DriveNotReady,  DriveNotReady,  DriveNotReady,  DriveNotReady}},
+    {ENODEV,    {DriveNotReady,     DriveNotReady,    DriveNotReady,  DriveNotReady,  DriveNotReady,  DriveNotReady}},
+#ifdef ENOMEDIUM
+    {ENOMEDIUM, {DriveNotReady,     DriveNotReady,    DriveNotReady,  DriveNotReady,  DriveNotReady,  DriveNotReady}},
+#endif
+    {EIO,       {GeneralFailure,    GeneralFailure,   ReadFault,      WriteFault,     GeneralFailure, GeneralFailure}},
+    // No room: on a disk file the channel's own rule for a short count gives
+    // the same code, and on a device the failure must not pass for a short
+    // count, which a device accepts.
+    {ENOSPC,    {GeneralFailure,    GeneralFailure,   GeneralFailure, DiskFull,       GeneralFailure, GeneralFailure}},
+    {EDQUOT,    {GeneralFailure,    GeneralFailure,   GeneralFailure, DiskFull,       GeneralFailure, GeneralFailure}},
+    {EFBIG,     {GeneralFailure,    GeneralFailure,   GeneralFailure, DiskFull,       GeneralFailure, GeneralFailure}},
+};
+
+uint16_t CodeFor(int error, Operation operation, const char* name = nullptr) {
+    const ErrnoCodes* row = &ErrnoTable[0];
+    for (const ErrnoCodes& candidate : ErrnoTable) {
+        if (candidate.error == error) {
+            row = &candidate;
+        }
     }
-    PollUserBreak();
-    return true;
+    const uint16_t code = row->onCall[static_cast<int>(operation)];
+    if (code == MissingFileOrPath) {
+        return name != nullptr && DirectoryMissingOnTheWay(name) ? PathNotFound : FileNotFound;
+    }
+    return code;
 }
 
 uint16_t OpenWith(const char* name, int flags, Operation operation, HostHandle* handle) {
-    int fd;
-    while ((fd = open(name, flags | O_CLOEXEC | O_NOCTTY, 0666)) < 0) {
-        if (!InterruptedAgain()) {
-            return CodeFor(errno, operation, name);
-        }
+    const int fd = Retried([&] { return open(name, flags | O_CLOEXEC | O_NOCTTY, 0666); });
+    if (fd < 0) {
+        return CodeFor(errno, operation, name);
     }
     // Reading a directory as a file would hand the reader whatever the host
     // makes of it; it is refused like any file that may not be read.
     struct stat info {};
-    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (Retried([&] { return fstat(fd, &info); }) == 0 && S_ISDIR(info.st_mode)) {
         close(fd);
-        return 5;
+        return AccessDenied;
     }
     *handle = fd;
     return 0;
@@ -176,12 +174,10 @@ uint16_t PosixCreate(const char* name, HostHandle* handle) {
 }
 
 uint16_t PosixRead(HostHandle handle, uint8_t* buffer, uint16_t count, uint16_t* got) {
-    ssize_t n;
-    while ((n = read(handle, buffer, count)) < 0) {
-        if (!InterruptedAgain()) {
-            *got = 0;
-            return CodeFor(errno, Operation::Read);
-        }
+    const ssize_t n = Retried([&] { return read(handle, buffer, count); });
+    if (n < 0) {
+        *got = 0;
+        return CodeFor(errno, Operation::Read);
     }
     *got = static_cast<uint16_t>(n);
     return 0;
@@ -189,18 +185,13 @@ uint16_t PosixRead(HostHandle handle, uint8_t* buffer, uint16_t count, uint16_t*
 
 // Always at least one host call, even for 0 bytes, so that a bad handle
 // is reported by every write. A partial write goes on with the rest; a full
-// disk or file-size limit stops it short without a code.
+// disk or the file size limit ends it with the bytes written so far and
+// DiskFull.
 uint16_t PosixWrite(HostHandle handle, const uint8_t* buffer, uint16_t count, uint16_t* written) {
     uint16_t done = 0;
     do {
-        const ssize_t n = write(handle, buffer + done, count - done);
+        const ssize_t n = Retried([&] { return write(handle, buffer + done, count - done); });
         if (n < 0) {
-            if (InterruptedAgain()) {
-                continue;
-            }
-            if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
-                break;
-            }
             *written = done;
             return CodeFor(errno, Operation::Write);
         }
@@ -223,7 +214,7 @@ uint16_t PosixClose(HostHandle handle) {
 
 uint16_t PosixIsDevice(HostHandle handle, bool* device) {
     struct stat info {};
-    if (fstat(handle, &info) != 0) {
+    if (Retried([&] { return fstat(handle, &info); }) != 0) {
         return CodeFor(errno, Operation::Query);
     }
     *device = !S_ISREG(info.st_mode);

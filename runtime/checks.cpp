@@ -1,10 +1,12 @@
 #include "runtime/checks.h"
 
 #include "runtime/error_location.h"
+#include "runtime/io_result.h"
 #include "runtime/termination.h"
-#include "textio/io_result.h"
 
 namespace tolve {
+
+uint16_t IoResult;
 
 void IoCheck(CodeSite site) {
     if (IoResult != 0) {

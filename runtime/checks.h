@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "base/code_site.h"
+#include "base/run_errors.h"
 
 namespace tolve {
 
@@ -25,14 +26,14 @@ void IoCheck(CodeSite site = CodeSite::current());
 // Run-time error 201 unless minimum <= value <= maximum.
 inline void RangeCheck(int32_t value, RangeBounds bounds, CodeSite site = CodeSite::current()) {
     if (value < bounds.minimum || value > bounds.maximum) [[unlikely]] {
-        CheckFailed(201, site);
+        CheckFailed(runerror::RangeCheck, site);
     }
 }
 
 // Run-time error 215 when the 16-bit signed addition just made overflowed.
 inline void OverflowCheck(bool overflowed, CodeSite site = CodeSite::current()) {
     if (overflowed) [[unlikely]] {
-        CheckFailed(215, site);
+        CheckFailed(runerror::ArithmeticOverflow, site);
     }
 }
 

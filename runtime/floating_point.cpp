@@ -1,5 +1,6 @@
 #include "runtime/floating_point.h"
 
+#include "base/run_errors.h"
 #include "host/host_process.h"
 #include "runtime/error_location.h"
 #include "runtime/stack_check.h"
@@ -103,18 +104,18 @@ void ClearExceptionFlags() {
 
 uint16_t FloatingPointErrorNumber(uint8_t unmasked) {
     if (unmasked & fpflag::Invalid) {
-        return 207;
+        return runerror::InvalidOperation;
     }
     if (unmasked & fpflag::ZeroDivide) {
-        return 200;
+        return runerror::DivisionByZero;
     }
     if (unmasked & fpflag::Overflow) {
-        return 205;
+        return runerror::FloatingPointOverflow;
     }
     if (unmasked & fpflag::Underflow) {
-        return 206;
+        return runerror::FloatingPointUnderflow;
     }
-    return 207;
+    return runerror::InvalidOperation;
 }
 
 void FloatingPointFault(uint8_t unmasked, CodeSite site) {

@@ -1,5 +1,6 @@
 #include "runtime/stack_check.h"
 
+#include "base/run_errors.h"
 #include "runtime/error_location.h"
 #include "runtime/termination.h"
 
@@ -7,6 +8,6 @@ namespace tolve {
 
 StackState stack;
 
-void StackOverflow(CodeSite site) { RunError(202, LocationOf(site)); }
+void StackOverflow(CodeSite site) { RunError(runerror::StackOverflow, LocationOf(site)); }
 
 }  // namespace tolve

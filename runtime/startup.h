@@ -5,9 +5,17 @@
 #include <cstddef>
 #include <span>
 
+#include "runtime/standard_channels.h"
+
 namespace tolve {
 
-// `programData` is the program's own global data, zeroed with the rest.
-void StartUp(std::span<std::byte> programData);
+// `programData` is the program's own global data, zeroed with the rest;
+// `channels` are the program's two channels, which start-up opens on the
+// standard handles and the termination sequence closes.
+void StartUp(std::span<std::byte> programData, const StandardChannels& channels);
+
+// Installs the program's handling of user breaks and division faults (a
+// part of StartUp, for tests that need it alone).
+void InstallProcessHandling();
 
 }  // namespace tolve

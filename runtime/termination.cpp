@@ -2,20 +2,22 @@
 
 #include "host/host_process.h"
 #include "runtime/run_error_message.h"
-#include "textio/text_channel.h"
 
 namespace tolve {
 
 TerminationState termination;
 
+// A user break that arrives from here on finds the end under way and
+// changes nothing: the handler sees the flag until the breaks are held, and
+// a break held back is dropped with the process.
 void TerminationSequence(uint16_t exitCode, ErrorLocation location) {
     termination.terminating = 1;
+    HostHoldUserBreaks();
     termination.exitCode = exitCode;
     termination.errorLocation = location;
-    // Closing writes Output's pending bytes; what the closes report is of
-    // no interest any more.
-    CloseChannel(Input);
-    CloseChannel(Output);
+    if (termination.channels != nullptr) {
+        termination.channels->closeBoth();
+    }
     HostRestoreProcessHandling();
     if (!termination.errorLocation.IsNone()) {
         WriteRunErrorMessage(termination.exitCode, termination.errorLocation);
@@ -26,11 +28,5 @@ void TerminationSequence(uint16_t exitCode, ErrorLocation location) {
 void Halt(uint16_t exitCode) { TerminationSequence(exitCode, NoLocation); }
 
 void RunError(uint16_t errorNumber, ErrorLocation location) { TerminationSequence(errorNumber, location); }
-
-void PollUserBreak() {
-    if (!TerminationUnderway() && HostTakeUserBreak()) {
-        Halt(UserBreakExitCode);
-    }
-}
 
 }  // namespace tolve

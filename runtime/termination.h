@@ -4,13 +4,17 @@
 #include <csignal>
 #include <cstdint>
 
+#include "base/run_errors.h"
 #include "runtime/error_location.h"
+#include "runtime/standard_channels.h"
 
 namespace tolve {
 
 struct TerminationState {
     uint16_t exitCode;
     ErrorLocation errorLocation;
+    // The program's channels, as start-up registered them; none before.
+    const StandardChannels* channels;
     // Set as the first step of the termination sequence; a user break reads
     // it from its signal handler.
     volatile std::sig_atomic_t terminating;
@@ -18,22 +22,18 @@ struct TerminationState {
 
 extern TerminationState termination;
 
-constexpr uint16_t UserBreakExitCode = 255;
+constexpr uint16_t UserBreakExitCode = runerror::UserBreak;
 
 [[noreturn]] void Halt(uint16_t exitCode);
 [[noreturn]] void RunError(uint16_t errorNumber, ErrorLocation location);
 
-// Closes both channels, puts back the process handling that start-up
-// replaced, prints the run-time error message when there is a location, and
-// ends the process with the low 8 bits of the exit code.
+// Holds back user breaks, closes both channels, puts back the process
+// handling that start-up replaced, prints the run-time error message when
+// there is a location, and ends the process with the low 8 bits of the exit
+// code.
 [[noreturn]] void TerminationSequence(uint16_t exitCode, ErrorLocation location);
 
 // Whether the termination sequence has begun.
 inline bool TerminationUnderway() { return termination.terminating != 0; }
-
-// A user break that is still pending ends the program with Halt(255). The
-// host's handler ends the program itself as the break arrives, so a break
-// can only be pending once the program is ending already.
-void PollUserBreak();
 
 }  // namespace tolve

@@ -21,7 +21,7 @@ constexpr uint16_t ProgramLocalSize = 0;
 }  // namespace
 
 void RunProgram() {
-    StartUp(std::as_writable_bytes(std::span(&ring, 1)));
+    StartUp(std::as_writable_bytes(std::span(&ring, 1)), ProgramChannels);
     InitFloatingPoint();
     const StackFrame frame(ProgramLocalSize);
 

@@ -1,4 +1,5 @@
-#include "textio/io_result.h"
+#include "base/run_errors.h"
+#include "runtime/io_result.h"
 #include "textio/number_input.h"
 
 namespace tolve {
@@ -11,7 +12,7 @@ int32_t ReadInteger(TextChannel& channel) {
     }
     const ParsedInteger parsed = ParseInteger(token, length);
     if (!parsed.valid || parsed.taken != length) {
-        IoResult = iocode::InvalidNumber;
+        IoResult = runerror::InvalidNumber;
         return 0;
     }
     return parsed.value;
@@ -25,7 +26,7 @@ Extended ReadReal(TextChannel& channel) {
     }
     const ParsedReal parsed = ParseReal(token, length);
     if (!parsed.valid || parsed.taken != length) {
-        IoResult = iocode::InvalidNumber;
+        IoResult = runerror::InvalidNumber;
         return PositiveZero;
     }
     return parsed.value;

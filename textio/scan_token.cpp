@@ -1,4 +1,5 @@
-#include "textio/io_result.h"
+#include "base/run_errors.h"
+#include "runtime/io_result.h"
 #include "textio/number_input.h"
 
 namespace tolve {
@@ -26,7 +27,7 @@ size_t ScanToken(TextChannel& channel, char* token, size_t limit) {
         return 0;
     }
     if (channel.mode != ChannelMode::Reading) {
-        IoResult = iocode::NotOpenForReading;
+        IoResult = runerror::NotOpenForReading;
         return 0;
     }
     for (;;) {

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "textio/io_result.h"
+#include "base/run_errors.h"
+#include "runtime/io_result.h"
 
 namespace tolve {
 
-uint16_t IoResult;
 TextChannel Input;
 TextChannel Output;
 
@@ -29,7 +29,7 @@ void Open(TextChannel& channel, OpenPurpose purpose) {
     if (channel.mode == ChannelMode::Reading || channel.mode == ChannelMode::Writing) {
         CloseChannel(channel);
     } else if (channel.mode != ChannelMode::Closed) {
-        IoResult = iocode::NotBound;
+        IoResult = runerror::NotBound;
         return;
     }
     channel.mode = purpose == OpenPurpose::Reading ? ChannelMode::Reading : ChannelMode::Writing;
@@ -86,7 +86,7 @@ void OpenForWriting(TextChannel& channel) { Open(channel, OpenPurpose::Writing);
 
 void CloseChannel(TextChannel& channel) {
     if (channel.mode != ChannelMode::Reading && channel.mode != ChannelMode::Writing) {
-        IoResult = iocode::NotOpen;
+        IoResult = runerror::NotOpen;
         return;
     }
     if (channel.mode == ChannelMode::Writing) {
@@ -120,7 +120,7 @@ void WriteBuffer(TextChannel& channel) {
     if (code != 0) {
         IoResult = code;
     } else if (!channel.isDevice && written < count) {
-        IoResult = iocode::DiskFull;
+        IoResult = runerror::DiskFull;
     }
 }
 
@@ -136,7 +136,7 @@ void WriteRequest(TextChannel& channel, size_t count, CopyPart copyPart) {
         return;
     }
     if (channel.mode != ChannelMode::Writing) {
-        IoResult = iocode::NotOpenForWriting;
+        IoResult = runerror::NotOpenForWriting;
         return;
     }
     size_t done = 0;

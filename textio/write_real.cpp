@@ -1,4 +1,4 @@
-#include "textio/io_result.h"
+#include "runtime/io_result.h"
 #include "textio/real_output.h"
 
 namespace tolve {

@@ -140,6 +140,23 @@ TEST(DataFileFaults, AFullDiskGives101) {
     }
 }
 
+// A device takes a short count without complaint, but one that reports a
+// failure must not pass for a success: "tolve.out" on /dev/full, which
+// takes the line at WriteLine and answers that it has no room.
+TEST(DataFileFaults, AFullDeviceGives101) {
+    if (access("/dev/full", W_OK) != 0) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    RunSetup setup;
+    setup.input = "3 1 1 1";
+    setup.prepare = [](const std::string& directory) {
+        ASSERT_EQ(symlink("/dev/full", (directory + "/tolve.out").c_str()), 0);
+    };
+    const RunOutcome outcome = RunUnderBothArithmetics(setup);
+    EXPECT_EQ(outcome.terminatingSignal, 0);
+    ExpectRunError(outcome, 101);
+}
+
 TEST(DataFileFaults, PermissionRefusedGives5) {
     if (geteuid() == 0) {
         GTEST_SKIP() << "running as root, which may read and write any file";

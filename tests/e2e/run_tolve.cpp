@@ -48,7 +48,7 @@ std::optional<std::string> ReadFileIfPresent(const std::string& path) {
 // The child starts with the signal handling a shell would give a program
 // in the foreground, whatever the test process inherited.
 void ResetSignals() {
-    for (int signalNumber : {SIGINT, SIGTERM, SIGPIPE, SIGXFSZ, SIGFPE}) {
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ, SIGFPE}) {
         signal(signalNumber, SIG_DFL);
     }
     sigset_t none;
@@ -74,6 +74,27 @@ void SetLimit(int resource, const std::optional<unsigned long>& limit) {
             _exit(252);
         }
     }
+}
+
+// Writes into the pipe until it takes no more; returns how many bytes.
+size_t FillPipe(int writeEnd) {
+    const int flags = fcntl(writeEnd, F_GETFL);
+    fcntl(writeEnd, F_SETFL, flags | O_NONBLOCK);
+    const std::string block(4096, 'f');
+    size_t filled = 0;
+    for (;;) {
+        const ssize_t n = write(writeEnd, block.data(), block.size());
+        if (n <= 0) {
+            break;
+        }
+        filled += static_cast<size_t>(n);
+    }
+    // Single bytes until not even one fits.
+    while (write(writeEnd, "f", 1) == 1) {
+        ++filled;
+    }
+    fcntl(writeEnd, F_SETFL, flags);
+    return filled;
 }
 
 }  // namespace
@@ -124,6 +145,10 @@ RunOutcome RunTolve(const RunSetup& setup) {
     if (pipe(pipeFds) != 0) {
         ADD_FAILURE() << "pipe failed";
         return outcome;
+    }
+    size_t filling = 0;
+    if (setup.fullStandardOutput) {
+        filling = FillPipe(pipeFds[1]);
     }
     // A pipe with nobody left to read it, for brokenStandardOutput.
     int brokenFds[2] = {-1, -1};
@@ -186,6 +211,7 @@ RunOutcome RunTolve(const RunSetup& setup) {
         outcome.standardOutput.append(buffer, static_cast<size_t>(n));
     }
     close(pipeFds[0]);
+    outcome.standardOutput.erase(0, filling);
     int status = 0;
     waitpid(pid, &status, 0);
     if (WIFEXITED(status)) {

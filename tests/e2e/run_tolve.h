@@ -34,6 +34,10 @@ struct RunSetup {
     // Whether the child's standard output is a pipe whose reading end is
     // already closed; standardOutput then stays empty.
     bool brokenStandardOutput = false;
+    // Whether the child's standard output pipe is full when it starts: its
+    // first write there waits until whileRunning has returned. The bytes
+    // that filled it are not part of standardOutput.
+    bool fullStandardOutput = false;
     // Limits the child starts with: the number of open handles
     // (RLIMIT_NOFILE) and the size of a file it writes (RLIMIT_FSIZE).
     std::optional<unsigned long> openHandleLimit;

@@ -1,6 +1,7 @@
-// A user break (SIGINT, and SIGTERM likewise) ends the program with status
-// 255 and no message, after the termination sequence has closed the files,
-// wherever the program stands when it arrives.
+// A user break (SIGINT, and SIGTERM and SIGHUP likewise) ends the program
+// with status 255 and no message, after the termination sequence has closed
+// the files, wherever the program stands when it arrives; once the program
+// is ending, a break changes nothing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -89,7 +90,7 @@ struct Break {
     int signalNumber;
 };
 
-const Break breaks[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}};
+const Break breaks[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
 
 TEST(UserBreak, WhileBlockedReadingAnInputThatHasNotEnded) {
     if (!ProcAvailable()) {
@@ -120,6 +121,52 @@ TEST(UserBreak, WhileBlockedReadingAnInputThatHasNotEnded) {
         close(writer);
         ExpectEndedByBreak(outcome, "", userBreak.name);
     }
+}
+
+// The system call the process is in: its number and first argument, as
+// /proc/<pid>/syscall begins ("1 0x1 ..." is a write to handle 1).
+std::string CurrentCall(int pid) {
+    const std::string call = ProcFile(pid, "syscall");
+    const size_t second = call.find(' ', call.find(' ') + 1);
+    return second == std::string::npos ? call : call.substr(0, second);
+}
+
+// Whether the signal is waiting to be delivered to the process.
+bool Pending(int pid, int signalNumber) {
+    const std::string status = ProcFile(pid, "status");
+    for (const char* field : {"SigPnd:", "ShdPnd:"}) {
+        const size_t at = status.find(field);
+        if (at != std::string::npos && ((std::stoull(status.substr(at + 7), nullptr, 16) >> (signalNumber - 1)) & 1u)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The end has begun: both files are closed and the host's own handling of
+// the signals is back, and the program is writing its message into a full
+// pipe. Breaks that arrive now are held back, and the program still ends
+// with its error number.
+TEST(UserBreak, BreaksDuringTheEndChangeNothing) {
+    if (!ProcAvailable() || access("/proc/self/syscall", R_OK) != 0) {
+        GTEST_SKIP() << "no /proc to see the program write";
+    }
+    RunSetup setup;
+    setup.input = "3 1 1";  // 207 in the 68th iteration
+    setup.fullStandardOutput = true;
+    setup.whileRunning = [](int pid) {
+        ASSERT_TRUE(WaitUntil([&] { return CurrentCall(pid) == "1 0x1" && ProcessState(pid) == 'S'; }))
+            << "the program never waited to write its message";
+        for (const Break& userBreak : breaks) {
+            kill(pid, userBreak.signalNumber);
+        }
+        EXPECT_TRUE(WaitUntil([&] { return Pending(pid, SIGINT) && Pending(pid, SIGTERM) && Pending(pid, SIGHUP); }))
+            << "the breaks did not arrive while the program was writing";
+    };
+    const RunOutcome outcome = RunTolve(setup);
+    EXPECT_EQ(outcome.terminatingSignal, 0);
+    ExpectRunError(outcome, 207);
+    EXPECT_EQ(outcome.output, "");
 }
 
 TEST(UserBreak, WhileWaitingForAWriterToOpenTheInput) {

@@ -19,7 +19,8 @@
 #include "tests/fuzz/targets.h"
 #include "tests/unit/extended_hex.h"
 #include "tests/unit/scripted_files.h"
-#include "textio/io_result.h"
+#include "base/run_errors.h"
+#include "runtime/io_result.h"
 #include "textio/number_input.h"
 #include "textio/text_channel.h"
 
@@ -252,7 +253,7 @@ std::string CheckNumberReaders(std::string_view data) {
     try {
         setenv("87", software ? "N" : "y", 1);
         std::byte noProgramData[1];
-        StartUp(noProgramData);
+        StartUp(noProgramData, ProgramChannels);
         InitFloatingPoint();
         BindName(Input, "tolve.in");
         OpenForReading(Input);
@@ -296,7 +297,7 @@ std::string CheckNumberReaders(std::string_view data) {
                        : reference.valid     ? "integer: valid"
                                              : "integer: invalid text";
                 if (!reference.valid && expectedIoResult == 0) {
-                    expectedIoResult = iocode::InvalidNumber;
+                    expectedIoResult = runerror::InvalidNumber;
                 }
                 const int32_t expected = reference.valid && expectedIoResult == 0 ? reference.value : 0;
                 if (value != expected) {
@@ -317,7 +318,7 @@ std::string CheckNumberReaders(std::string_view data) {
                         problem = "a rejected real gave " + Hex(value);
                     }
                     if (!accepted && expectedIoResult == 0) {
-                        expectedIoResult = iocode::InvalidNumber;
+                        expectedIoResult = runerror::InvalidNumber;
                     }
                 }
             }

@@ -38,7 +38,8 @@
 #include "tests/unit/arithmetic_choice.h"
 #include "tests/unit/extended_hex.h"
 #include "tests/unit/scripted_files.h"
-#include "textio/io_result.h"
+#include "base/run_errors.h"
+#include "runtime/io_result.h"
 #include "textio/number_input.h"
 #include "textio/real_output.h"
 
@@ -174,7 +175,7 @@ std::string RunCase(Kind kind, const std::vector<std::string>& fields) {
             fault += " result " + Hex(value) + ";";
         }
     }
-    const uint16_t wantedCode = rejected ? iocode::InvalidNumber : 0;
+    const uint16_t wantedCode = rejected ? runerror::InvalidNumber : 0;
     if (IoResult != wantedCode) {
         fault += " IoResult " + std::to_string(IoResult) + ";";
     }

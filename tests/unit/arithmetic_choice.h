@@ -8,7 +8,7 @@
 #include "runtime/floating_point.h"
 #include "runtime/stack_check.h"
 #include "runtime/termination.h"
-#include "textio/io_result.h"
+#include "runtime/io_result.h"
 #include "textio/number_input.h"
 #include "textio/real_output.h"
 

@@ -10,7 +10,7 @@
 #include "runtime/termination.h"
 #include "solver/ring_constants.h"
 #include "tests/unit/program_end.h"
-#include "textio/io_result.h"
+#include "runtime/io_result.h"
 
 namespace tolve {
 namespace {

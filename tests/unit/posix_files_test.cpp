@@ -206,7 +206,10 @@ TEST_F(PosixFilesTest, OnlyRegularFilesAreDiskFiles) {
     close(pipeFds[1]);
 }
 
-TEST_F(PosixFilesTest, AFullDiskOrFileSizeLimitStopsTheWriteShortWithoutACode) {
+// No room, on a disk file or a device, ends the write with the bytes that
+// fitted and the code of a full disk: a device takes a short count without
+// complaint, so the failure must come as a code.
+TEST_F(PosixFilesTest, AFullDiskOrFileSizeLimitEndsTheWriteWithTheBytesWrittenAndDiskFull) {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     struct sigaction savedSignal {};
@@ -229,16 +232,19 @@ TEST_F(PosixFilesTest, AFullDiskOrFileSizeLimitStopsTheWriteShortWithoutACode) {
     sigaction(SIGXFSZ, &savedSignal, nullptr);
     posix.close(handle);
 
-    EXPECT_EQ(firstCode, 0);
+    EXPECT_EQ(firstCode, 101);
     EXPECT_EQ(first, 100);
-    EXPECT_EQ(secondCode, 0);
+    EXPECT_EQ(secondCode, 101);
     EXPECT_EQ(second, 0);
     EXPECT_EQ(Contents("tolve.out"), std::string(100, 'z'));
 
     const int full = open("/dev/full", O_WRONLY);
     if (full >= 0) {
         uint16_t written = 99;
-        EXPECT_EQ(posix.write(full, block, 128, &written), 0);
+        bool device = false;
+        EXPECT_EQ(posix.isDevice(full, &device), 0);
+        EXPECT_TRUE(device);
+        EXPECT_EQ(posix.write(full, block, 128, &written), 101);
         EXPECT_EQ(written, 0);
         close(full);
     }

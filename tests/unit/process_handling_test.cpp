@@ -14,9 +14,10 @@
 #include <string>
 
 #include "host/host_files.h"
+#include "runtime/startup.h"
 #include "runtime/termination.h"
 #include "tests/unit/run_in_child.h"
-#include "textio/io_result.h"
+#include "runtime/io_result.h"
 #include "textio/text_channel.h"
 
 namespace tolve {
@@ -28,12 +29,13 @@ using testing::RunInChild;
 // A child's start: fresh program state and the program's own handling.
 void StartChild() {
     termination = TerminationState{};
+    termination.channels = &ProgramChannels;
     IoResult = 0;
     Input = TextChannel{};
     Output = TextChannel{};
     UseFileServices(nullptr);
     HostSetExitHook(nullptr);
-    HostInstallProcessHandling();
+    InstallProcessHandling();
 }
 
 bool IsMessage(const std::string& text, const char* number) {
@@ -73,7 +75,7 @@ protected:
 };
 
 TEST_F(ProcessHandlingTest, AUserBreakRunsTheWholeTerminationAndEndsWith255WithoutMessage) {
-    for (int signalNumber : {SIGINT, SIGTERM}) {
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
         const ChildEnd end = RunInChild([&] {
             StartChild();
             OpenOutput("0.15\r\n");
@@ -86,27 +88,50 @@ TEST_F(ProcessHandlingTest, AUserBreakRunsTheWholeTerminationAndEndsWith255Witho
     }
 }
 
-// The host's own services, except that closing a file brings a user break.
+// The break that the scripted calls below bring, and the calls that bring it.
+int breakSignal = SIGINT;
+
+// The host's own services, except that closing a file, or writing one,
+// brings a user break first.
 const FileServices breakOnClose{
     PosixFileServices.openForReading, PosixFileServices.create, PosixFileServices.read, PosixFileServices.write,
     [](HostHandle handle) -> uint16_t {
-        raise(SIGINT);
+        raise(breakSignal);
         return PosixFileServices.close(handle);
     },
     PosixFileServices.isDevice,
 };
+const FileServices breakOnWrite{
+    PosixFileServices.openForReading, PosixFileServices.create, PosixFileServices.read,
+    [](HostHandle handle, const uint8_t* buffer, uint16_t count, uint16_t* written) -> uint16_t {
+        raise(breakSignal);
+        return PosixFileServices.write(handle, buffer, count, written);
+    },
+    PosixFileServices.close, PosixFileServices.isDevice,
+};
 
-TEST_F(ProcessHandlingTest, AUserBreakWhileTheProgramIsEndingDoesNotStartTheEndAgain) {
-    const ChildEnd end = RunInChild([&] {
-        StartChild();
-        OpenOutput("0.15\r\n");
-        UseFileServices(&breakOnClose);
-        RunError(106, ErrorLocation{0x0102, 0x0304});
-    });
-    EXPECT_EQ(end.signal, 0);
-    EXPECT_EQ(end.exitStatus, 106);
-    EXPECT_EQ(end.standardOutput, "Runtime error 106 at 0102:0304.\r\n");
-    EXPECT_EQ(Contents(OutputPath()), "0.15\r\n");
+// Breaks while the termination closes Input, writes Output's pending bytes
+// and closes Output: the end under way is neither started again nor cut
+// short by the signal once the host's own handling is back.
+TEST_F(ProcessHandlingTest, AUserBreakWhileTheProgramIsEndingChangesNothing) {
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        for (const FileServices* services : {&breakOnClose, &breakOnWrite}) {
+            const char* call = services == &breakOnClose ? "close" : "write";
+            const ChildEnd end = RunInChild([&] {
+                StartChild();
+                BindName(Input, "/dev/null");
+                OpenForReading(Input);
+                OpenOutput("0.15\r\n");
+                breakSignal = signalNumber;
+                UseFileServices(services);
+                RunError(106, ErrorLocation{0x0102, 0x0304});
+            });
+            EXPECT_EQ(end.signal, 0) << signalNumber << " at " << call;
+            EXPECT_EQ(end.exitStatus, 106) << signalNumber << " at " << call;
+            EXPECT_EQ(end.standardOutput, "Runtime error 106 at 0102:0304.\r\n") << signalNumber << " at " << call;
+            EXPECT_EQ(Contents(OutputPath()), "0.15\r\n") << signalNumber << " at " << call;
+        }
+    }
 }
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -149,7 +174,7 @@ int restoreFailures = 0;
 // At the process's end: user breaks and division faults are handled as they
 // were before start-up; broken pipes and the file size limit stay ignored.
 void CheckHandlingAtExit(int status) {
-    for (int signalNumber : {SIGINT, SIGTERM, SIGFPE}) {
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGFPE}) {
         if (HandlerOf(signalNumber) != reinterpret_cast<uintptr_t>(&Marker)) {
             ++restoreFailures;
         }
@@ -164,11 +189,11 @@ void CheckHandlingAtExit(int status) {
 
 TEST_F(ProcessHandlingTest, TheTerminationPutsBackTheHandlingThatStartUpFound) {
     const ChildEnd end = RunInChild([] {
-        for (int signalNumber : {SIGINT, SIGTERM, SIGFPE}) {
+        for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGFPE}) {
             signal(signalNumber, Marker);
         }
         StartChild();
-        for (int signalNumber : {SIGINT, SIGTERM, SIGFPE}) {
+        for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGFPE}) {
             if (HandlerOf(signalNumber) == reinterpret_cast<uintptr_t>(&Marker)) {
                 _exit(80 + signalNumber);
             }

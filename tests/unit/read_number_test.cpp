@@ -7,7 +7,8 @@
 
 #include "tests/unit/arithmetic_choice.h"
 #include "tests/unit/scripted_files.h"
-#include "textio/io_result.h"
+#include "base/run_errors.h"
+#include "runtime/io_result.h"
 #include "textio/number_input.h"
 
 namespace tolve {
@@ -96,7 +97,7 @@ TEST_P(ReadNumberTest, ThirtyThreeDigitsAreTwoIntegerTokens) {
 
     Open(std::string(32, '1') + "7 8");
     EXPECT_EQ(ReadInteger(Input), 0);
-    EXPECT_EQ(IoResult, iocode::InvalidNumber) << "32 nonzero digits overflow";
+    EXPECT_EQ(IoResult, runerror::InvalidNumber) << "32 nonzero digits overflow";
     EXPECT_EQ(NextByte(), '7');
     IoResult = 0;
     EXPECT_EQ(ReadInteger(Input), 7);
@@ -115,7 +116,7 @@ TEST_P(ReadNumberTest, SixtyFiveBytesAreTwoRealTokens) {
     EXPECT_TRUE(SameBits(ReadReal(Input), Real(std::string(64, '2').c_str())));
     EXPECT_EQ(IoResult, 0);
     EXPECT_TRUE(SameBits(ReadReal(Input), PositiveZero)) << "e5 on its own is no number";
-    EXPECT_EQ(IoResult, iocode::InvalidNumber);
+    EXPECT_EQ(IoResult, runerror::InvalidNumber);
 }
 
 TEST_P(ReadNumberTest, ATokenAcrossTwoBlocksIsOneToken) {
@@ -135,11 +136,11 @@ TEST_P(ReadNumberTest, AByteAbove127IsATokenByteThatMakesItInvalid) {
     for (const char* input : inputs) {
         Open(input);
         EXPECT_EQ(ReadInteger(Input), 0);
-        EXPECT_EQ(IoResult, iocode::InvalidNumber);
+        EXPECT_EQ(IoResult, runerror::InvalidNumber);
         IoResult = 0;
         Open(input);
         EXPECT_TRUE(SameBits(ReadReal(Input), PositiveZero));
-        EXPECT_EQ(IoResult, iocode::InvalidNumber);
+        EXPECT_EQ(IoResult, runerror::InvalidNumber);
         EXPECT_EQ(Input.position, Input.end) << "the invalid token is consumed all the same";
         IoResult = 0;
     }
@@ -148,11 +149,11 @@ TEST_P(ReadNumberTest, AByteAbove127IsATokenByteThatMakesItInvalid) {
 TEST_P(ReadNumberTest, AnInvalidTokenIsConsumedButNotTheByteAfterIt) {
     Open("12a 7");
     EXPECT_EQ(ReadInteger(Input), 0);
-    EXPECT_EQ(IoResult, iocode::InvalidNumber);
+    EXPECT_EQ(IoResult, runerror::InvalidNumber);
     EXPECT_EQ(NextByte(), ' ');
     Open("1.19e4932\r\n");
     EXPECT_TRUE(SameBits(ReadReal(Input), PositiveZero)) << "the overflowed value is discarded";
-    EXPECT_EQ(IoResult, iocode::InvalidNumber);
+    EXPECT_EQ(IoResult, runerror::InvalidNumber);
     EXPECT_EQ(NextByte(), '\r');
 }
 
@@ -172,12 +173,12 @@ TEST_P(ReadNumberTest, AChannelNotReadingGives104) {
     Open("5");
     CloseChannel(Input);
     EXPECT_EQ(ReadInteger(Input), 0);
-    EXPECT_EQ(IoResult, iocode::NotOpenForReading);
+    EXPECT_EQ(IoResult, runerror::NotOpenForReading);
     IoResult = 0;
     files.emplace();
     testing::OpenOutputFile(*files, Input);
     EXPECT_TRUE(SameBits(ReadReal(Input), PositiveZero));
-    EXPECT_EQ(IoResult, iocode::NotOpenForReading);
+    EXPECT_EQ(IoResult, runerror::NotOpenForReading);
 }
 
 // A read failure ends the scan; the bytes before it still make a token,
@@ -196,7 +197,7 @@ TEST_P(ReadNumberTest, AReadFailureEndsTheScan) {
     files->Limit(FileCall::Read, 2, 6);
     files->FailFrom(FileCall::Read, 3, 161);
     EXPECT_TRUE(SameBits(ReadReal(Input), PositiveZero));
-    EXPECT_EQ(IoResult, iocode::InvalidNumber) << "1.5e is invalid";
+    EXPECT_EQ(IoResult, runerror::InvalidNumber) << "1.5e is invalid";
 
     Open("   7");
     files->Limit(FileCall::Read, 1, 2);

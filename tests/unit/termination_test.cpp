@@ -14,7 +14,7 @@
 #include "host/host_files.h"
 #include "runtime/run_error_message.h"
 #include "tests/unit/program_end.h"
-#include "textio/io_result.h"
+#include "runtime/io_result.h"
 #include "textio/text_channel.h"
 
 namespace tolve {
@@ -49,6 +49,7 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         directory_ = pattern;
         termination = TerminationState{};
+        termination.channels = &ProgramChannels;
         IoResult = 0;
         Input = TextChannel{};
         Output = TextChannel{};
@@ -103,6 +104,7 @@ TEST_F(TerminationTest, HaltPrintsNothingAndEndsWithTheLow8BitsOfTheCode) {
     const std::pair<uint16_t, int> codes[] = {{0, 0}, {255, 255}, {0x0102, 2}};
     for (const auto& [code, status] : codes) {
         termination = TerminationState{};
+        termination.channels = &ProgramChannels;
         OpenBoth("1.00\r\n");
         const testing::ProgramEnd end = testing::CatchProgramEnd([code = code] { Halt(code); });
         EXPECT_TRUE(end.ended);
@@ -146,6 +148,7 @@ TEST_F(TerminationTest, FailingClosesChangeNeitherTheMessageNorTheStatus) {
     UseFileServices(&failingWritesAndCloses);
     const testing::ProgramEnd breakdown = testing::CatchProgramEnd([] { RunError(207, ErrorLocation{0x2A7C, 0x0017}); });
     termination = TerminationState{};
+    termination.channels = &ProgramChannels;
     IoResult = 0;
     OpenBoth("0.26\r\n");
     const testing::ProgramEnd normal = testing::CatchProgramEnd([] { Halt(0); });

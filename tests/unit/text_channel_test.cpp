@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "tests/unit/scripted_files.h"
-#include "textio/io_result.h"
+#include "base/run_errors.h"
+#include "runtime/io_result.h"
 #include "textio/number_input.h"
 
 namespace tolve {
@@ -114,7 +115,7 @@ TEST_F(TextChannelTest, OpeningAnUnboundChannelLeaves102AndCallsNoHost) {
         TextChannel unbound{};
         IoResult = 106;
         open(unbound);
-        EXPECT_EQ(IoResult, iocode::NotBound);
+        EXPECT_EQ(IoResult, runerror::NotBound);
         EXPECT_EQ(unbound.mode, ChannelMode::Unbound);
         EXPECT_EQ(files.TotalCalls(), 0);
     }
@@ -304,14 +305,14 @@ TEST_F(TextChannelTest, ClosingAChannelThatIsNotOpenLeaves103AndChangesNothing) 
     TextChannel unbound{};
     IoResult = 2;
     CloseChannel(unbound);
-    EXPECT_EQ(IoResult, iocode::NotOpen);
+    EXPECT_EQ(IoResult, runerror::NotOpen);
     EXPECT_EQ(unbound.mode, ChannelMode::Unbound);
 
     BindName(channel, "tolve.in");
     OpenForReading(channel);  // fails: no such file
     ASSERT_EQ(channel.mode, ChannelMode::Closed);
     CloseChannel(channel);
-    EXPECT_EQ(IoResult, iocode::NotOpen);
+    EXPECT_EQ(IoResult, runerror::NotOpen);
     EXPECT_EQ(channel.mode, ChannelMode::Closed);
     EXPECT_STREQ(channel.name, "tolve.in");
     EXPECT_EQ(files.TotalCalls(), 1) << files.Describe();
@@ -492,15 +493,15 @@ TEST_F(TextChannelTest, RequestsOnAChannelInTheWrongModeLeave104And105) {
     for (TextChannel* c : {&unbound, &closed, &writing}) {
         IoResult = 0;
         EXPECT_EQ(Token(*c), "");
-        EXPECT_EQ(IoResult, iocode::NotOpenForReading);
+        EXPECT_EQ(IoResult, runerror::NotOpenForReading);
     }
     for (TextChannel* c : {&unbound, &closed, &reading}) {
         IoResult = 0;
         Write(*c, "x");
-        EXPECT_EQ(IoResult, iocode::NotOpenForWriting);
+        EXPECT_EQ(IoResult, runerror::NotOpenForWriting);
         IoResult = 0;
         WriteBlanks(*c, 3);
-        EXPECT_EQ(IoResult, iocode::NotOpenForWriting);
+        EXPECT_EQ(IoResult, runerror::NotOpenForWriting);
         EXPECT_EQ(c->position, 0);
     }
     EXPECT_EQ(files.TotalCalls(), calls);
@@ -604,13 +605,13 @@ TEST_F(TextChannelTest, AShortCountOnADiskGives101AndTheBytesAreGone) {
 
     Write(channel, Pattern(128));
 
-    EXPECT_EQ(IoResult, iocode::DiskFull);
+    EXPECT_EQ(IoResult, runerror::DiskFull);
     EXPECT_EQ(channel.position, 0);
     EXPECT_EQ(channel.mode, ChannelMode::Writing);
     CloseChannel(channel);
     EXPECT_EQ(WriteSizes(files), (std::vector<int>{128, 0})) << "the lost bytes are not written again";
     EXPECT_EQ(files.Contents("tolve.out"), Pattern(100));
-    EXPECT_EQ(IoResult, iocode::DiskFull);
+    EXPECT_EQ(IoResult, runerror::DiskFull);
 }
 
 TEST_F(TextChannelTest, AFullDiskStopsEveryWriteShort) {
@@ -620,7 +621,7 @@ TEST_F(TextChannelTest, AFullDiskStopsEveryWriteShort) {
     OpenForWriting(channel);
     Write(channel, "0.15\r\n");
     CloseChannel(channel);
-    EXPECT_EQ(IoResult, iocode::DiskFull);
+    EXPECT_EQ(IoResult, runerror::DiskFull);
     EXPECT_EQ(files.Contents("tolve.out"), "0.15\r");
     EXPECT_EQ(channel.mode, ChannelMode::Closed);
 }

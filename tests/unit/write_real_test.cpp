@@ -10,7 +10,8 @@
 #include "tests/unit/arithmetic_choice.h"
 #include "tests/unit/exact_conversion_model.h"
 #include "tests/unit/scripted_files.h"
-#include "textio/io_result.h"
+#include "base/run_errors.h"
+#include "runtime/io_result.h"
 #include "textio/real_output.h"
 
 namespace tolve {
@@ -128,10 +129,10 @@ TEST_P(WriteRealTest, AChannelNotWritingGives105) {
     CloseChannel(Output);
     const int writesAtClose = Writes();
     WriteReal(Output, One, 0, 2);
-    EXPECT_EQ(IoResult, iocode::NotOpenForWriting);
+    EXPECT_EQ(IoResult, runerror::NotOpenForWriting);
     IoResult = 0;
     WriteLine(Output);
-    EXPECT_EQ(IoResult, iocode::NotOpenForWriting);
+    EXPECT_EQ(IoResult, runerror::NotOpenForWriting);
     EXPECT_EQ(Writes(), writesAtClose) << "no buffer write after a refused request";
 }
 

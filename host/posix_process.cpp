@@ -1,5 +1,4 @@
-#include "host/host_process.h"
-
+// The process services over POSIX signals and calls.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -8,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "runtime/termination.h"
+#include "host/host_process.h"
 
 extern char** environ;
 extern "C" char __executable_start;
@@ -17,43 +16,46 @@ namespace tolve {
 
 namespace {
 
-volatile sig_atomic_t userBreakPending = 0;
+// A user break, and the requests from outside to end that are taken like one.
+constexpr int BreakSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+ProcessHandlers handlers;
 HostExitHook exitHook = nullptr;
+// The signal mask before the breaks were held, for a harness that takes
+// over the process's end and goes on.
+bool breaksHeld = false;
+sigset_t maskBeforeHold;
 
 struct SavedHandling {
     bool installed;
-    struct sigaction interrupt;
-    struct sigaction terminate;
+    struct sigaction onBreak[sizeof BreakSignals / sizeof BreakSignals[0]];
     struct sigaction divisionFault;
 };
 
 SavedHandling saved;
 
+sigset_t BreakSignalSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signalNumber : BreakSignals) {
+        sigaddset(&set, signalNumber);
+    }
+    return set;
+}
+
 // A user break ends the program where it stands, the way a fault does: the
 // termination sequence runs from the handler and the interrupted statement
 // never resumes. Everything that sequence does (closing handles, writing a
 // buffer, putting back the handlers, ending the process) is safe to do from
-// a signal handler. A break that arrives while the program is already ending
-// only leaves a note; the end under way is not started a second time.
-void OnUserBreak(int) {
-    if (TerminationUnderway()) {
-        userBreakPending = 1;
-        return;
-    }
-    Halt(UserBreakExitCode);
-}
+// a signal handler. While the handler runs, the other break signals wait.
+void OnUserBreak(int) { handlers.userBreak(); }
 
-// A processor division fault: run-time error 200 at the faulting instruction,
-// numbered by its distance from the start of the program's image.
+// A processor division fault, numbered by its distance from the start of the
+// program's image.
 void OnDivisionFault(int, siginfo_t* info, void*) {
     const uintptr_t start = reinterpret_cast<uintptr_t>(&__executable_start);
     const uintptr_t address = reinterpret_cast<uintptr_t>(info->si_addr);
-    const uintptr_t offset = address >= start ? address - start : address;
-    ErrorLocation location{static_cast<uint16_t>(offset >> 16), static_cast<uint16_t>(offset)};
-    if (location.IsNone()) {
-        location.offset = 1;
-    }
-    RunError(200, location);
+    handlers.divisionFault(address >= start ? address - start : address);
 }
 
 // Puts a harmless handle on `handle`: the null device, or, where there is
@@ -111,15 +113,13 @@ const char* HostEnvironmentValue(const char* name) {
     return nullptr;
 }
 
-void HostInstallProcessHandling() {
+void HostInstallProcessHandling(const ProcessHandlers& programHandlers) {
     FillClosedStandardHandles();
-    userBreakPending = 0;
+    handlers = programHandlers;
 
     struct sigaction onBreak {};
     onBreak.sa_handler = OnUserBreak;
-    sigemptyset(&onBreak.sa_mask);
-    sigaddset(&onBreak.sa_mask, SIGINT);
-    sigaddset(&onBreak.sa_mask, SIGTERM);
+    onBreak.sa_mask = BreakSignalSet();
     onBreak.sa_flags = 0;
 
     struct sigaction onFault {};
@@ -127,8 +127,9 @@ void HostInstallProcessHandling() {
     sigemptyset(&onFault.sa_mask);
     onFault.sa_flags = SA_SIGINFO | SA_NODEFER;
 
-    sigaction(SIGINT, &onBreak, &saved.interrupt);
-    sigaction(SIGTERM, &onBreak, &saved.terminate);
+    for (size_t i = 0; i < sizeof BreakSignals / sizeof BreakSignals[0]; ++i) {
+        sigaction(BreakSignals[i], &onBreak, &saved.onBreak[i]);
+    }
     sigaction(SIGFPE, &onFault, &saved.divisionFault);
     saved.installed = true;
 
@@ -140,22 +141,21 @@ void HostInstallProcessHandling() {
     Ignore(SIGXFSZ);
 }
 
+void HostHoldUserBreaks() {
+    const sigset_t breaks = BreakSignalSet();
+    sigprocmask(SIG_BLOCK, &breaks, &maskBeforeHold);
+    breaksHeld = true;
+}
+
 void HostRestoreProcessHandling() {
     if (!saved.installed) {
         return;
     }
     saved.installed = false;
-    sigaction(SIGINT, &saved.interrupt, nullptr);
-    sigaction(SIGTERM, &saved.terminate, nullptr);
-    sigaction(SIGFPE, &saved.divisionFault, nullptr);
-}
-
-bool HostTakeUserBreak() {
-    if (userBreakPending == 0) {
-        return false;
+    for (size_t i = 0; i < sizeof BreakSignals / sizeof BreakSignals[0]; ++i) {
+        sigaction(BreakSignals[i], &saved.onBreak[i], nullptr);
     }
-    userBreakPending = 0;
-    return true;
+    sigaction(SIGFPE, &saved.divisionFault, nullptr);
 }
 
 void HostWriteConsoleChar(char c) {
@@ -165,8 +165,14 @@ void HostWriteConsoleChar(char c) {
 
 void HostSetExitHook(HostExitHook hook) { exitHook = hook; }
 
+// A break held back since the end began is still pending here; _exit
+// discards it with the process.
 void HostExitProcess(int status) {
     if (exitHook != nullptr) {
+        if (breaksHeld) {
+            breaksHeld = false;
+            sigprocmask(SIG_SETMASK, &maskBeforeHold, nullptr);
+        }
         exitHook(status);
     }
     _exit(status);
