@@ -3,8 +3,6 @@
 
 #include <bit>
 #include <cstdint>
-#include <cstring>
-#include <type_traits>
 
 namespace tolve {
 
@@ -12,72 +10,40 @@ namespace tolve {
 // explicit integer bit, stored in 10 bytes, least significant byte first:
 // bytes 0 to 7 the significand, bytes 8 and 9 the exponent with the sign in
 // the top bit. The bytes are the same on every host, whatever its own byte
-// order; the fields are read and written only through the functions below,
-// which compile to plain loads and stores on a little-endian host.
-struct Extended {
-    uint8_t bytes[10];
-
+// order: each field holds its value's bytes least significant first, which
+// is the value itself on a little-endian host and the value byte-swapped on
+// a big-endian one. The fields are read and written only through the
+// functions below.
+struct __attribute__((packed)) Extended {
     static constexpr Extended FromFields(uint16_t signExponent, uint64_t significand) {
         Extended e{};
-        if (std::is_constant_evaluated()) {
-            for (int i = 0; i < 8; ++i) {
-                e.bytes[i] = static_cast<uint8_t>(significand >> (8 * i));
-            }
-            e.bytes[8] = static_cast<uint8_t>(signExponent);
-            e.bytes[9] = static_cast<uint8_t>(signExponent >> 8);
-            return e;
-        }
-        const uint64_t low = LittleEndian(significand);
-        const uint16_t high = LittleEndian(signExponent);
-        std::memcpy(e.bytes, &low, 8);
-        std::memcpy(e.bytes + 8, &high, 2);
+        e.significand_ = LittleEndian(significand);
+        e.signExponent_ = LittleEndian(signExponent);
         return e;
     }
 
-    constexpr uint64_t Significand() const {
-        if (std::is_constant_evaluated()) {
-            uint64_t significand = 0;
-            for (int i = 0; i < 8; ++i) {
-                significand |= uint64_t{bytes[i]} << (8 * i);
-            }
-            return significand;
-        }
-        uint64_t low;
-        std::memcpy(&low, bytes, 8);
-        return LittleEndian(low);
-    }
+    constexpr uint64_t Significand() const { return LittleEndian(significand_); }
+    constexpr uint16_t SignExponent() const { return LittleEndian(signExponent_); }
 
-    constexpr uint16_t SignExponent() const {
-        if (std::is_constant_evaluated()) {
-            return static_cast<uint16_t>(bytes[8] | (bytes[9] << 8));
-        }
-        uint16_t high;
-        std::memcpy(&high, bytes + 8, 2);
-        return LittleEndian(high);
-    }
-
-    constexpr bool Sign() const { return (bytes[9] & 0x80u) != 0; }
+    constexpr bool Sign() const { return (SignExponent() & 0x8000u) != 0; }
     constexpr uint16_t ExponentField() const { return SignExponent() & 0x7FFFu; }
 
     friend constexpr bool SameBits(Extended a, Extended b) {
-        return a.Significand() == b.Significand() && a.SignExponent() == b.SignExponent();
+        return a.significand_ == b.significand_ && a.signExponent_ == b.signExponent_;
     }
 
 private:
-    // A word in the host's order from or to the same word least significant
-    // byte first: nothing on a little-endian host, a byte swap on a
-    // big-endian one.
-    template <typename Word>
-    static constexpr Word LittleEndian(Word word) {
-        if constexpr (std::endian::native == std::endian::big) {
-            if constexpr (sizeof(Word) == 8) {
-                return __builtin_bswap64(word);
-            } else {
-                return __builtin_bswap16(word);
-            }
-        }
-        return word;
+    // The same word least significant byte first, or back: nothing on a
+    // little-endian host, a byte swap on a big-endian one.
+    static constexpr uint64_t LittleEndian(uint64_t word) {
+        return std::endian::native == std::endian::big ? __builtin_bswap64(word) : word;
     }
+    static constexpr uint16_t LittleEndian(uint16_t word) {
+        return std::endian::native == std::endian::big ? __builtin_bswap16(word) : word;
+    }
+
+    uint64_t significand_;
+    uint16_t signExponent_;
 };
 
 static_assert(sizeof(Extended) == 10, "Extended is stored in exactly 10 bytes");

@@ -31,12 +31,12 @@ namespace tolve::x87 {
 
 // Whether `e` is known, when the program is compiled, to be `constant`.
 [[gnu::always_inline]] inline bool IsConstant(const Extended& e, Extended constant) {
-    for (int i = 0; i < 10; ++i) {
-        if (!__builtin_constant_p(e.bytes[i]) || e.bytes[i] != constant.bytes[i]) {
-            return false;
-        }
-    }
-    return true;
+    // The fields are taken into variables first: a call inside
+    // __builtin_constant_p would count as unknown before it is inlined.
+    const uint16_t signExponent = e.SignExponent();
+    const uint64_t significand = e.Significand();
+    return __builtin_constant_p(signExponent) && __builtin_constant_p(significand) &&
+           signExponent == constant.SignExponent() && significand == constant.Significand();
 }
 
 // An Extended in one of the unit's registers. A long double is the unit's
