@@ -104,6 +104,9 @@ inline Register PartialArcTan(Register y, Register x) {
     return r;
 }
 
+// The arctangent of 0 < x < 1, as the checked PartialArcTan takes it.
+inline Register PartialArcTan(Register x, CodeSite) { return PartialArcTan(x, Register(One)); }
+
 // Sign changes: exact, and no exception, not even on a NaN.
 inline Register Magnitude(Register x) {
     Register r;
@@ -185,12 +188,17 @@ inline bool IsPositiveInfinity(Register x) {
 
 inline bool SignBit(Register x) { return (Examine(x) & examined::C1) != 0; }
 
-// The unit's exception flags, read when `first` and `second` have been
-// computed: the read takes them as operands, so it cannot be made before
-// the operations that lead to them.
-inline uint8_t FlagsAfter(Register first, Register second) {
+// The unit's exception flags, read when `results` have been computed: each
+// result is an operand of an asm statement before the read, and volatile
+// asm statements keep their order, so the read cannot be made before the
+// operations that lead to them.
+inline void Computed(const Register& result) { asm volatile("" : : "f"(result.value)); }
+
+template <typename... Results>
+inline uint8_t FlagsAfter(const Results&... results) {
+    (Computed(results), ...);
     uint16_t sw;
-    asm volatile("fnstsw %w0" : "=a"(sw) : "f"(first.value), "f"(second.value));
+    asm volatile("fnstsw %w0" : "=a"(sw));
     return StatusFlags(sw);
 }
 

@@ -7,10 +7,6 @@
 #include "base/code_site.h"
 #include "base/extended.h"
 
-#if TOLVE_HAS_X87
-#include "host/x87_registers.h"
-#endif
-
 namespace tolve {
 
 // The Extended nearest to pi/2 and to pi/4.
@@ -21,19 +17,14 @@ constexpr Extended QuarterPi = Extended::FromFields(0x3FFE, 0xC90FDAA22168C235ul
 // or the software arithmetic's own, checked like every operation.
 Extended PartialArcTan(Extended x, CodeSite site);
 
-#if TOLVE_HAS_X87
-// The same on the unit's registers, unchecked.
-inline x87::Register PartialArcTan(x87::Register x, CodeSite) { return x87::PartialArcTan(x, One); }
-#endif
-
 template <typename Real>
 Real WithSignOf(Real x, std::type_identity_t<Real> magnitude) {
     return SignBit(x) ? Negated(magnitude) : magnitude;
 }
 
-// The arctangent in radians, from -pi/2 to pi/2, written once for both
-// kinds of value: the checked Extended, and the unit's x87::Register, on
-// which nothing is checked. Every operation reports at `site`.
+// The arctangent in radians, from -pi/2 to pi/2, written once for every
+// kind of value a register path runs on (runtime/register_path.h). Every
+// operation reports at `site`.
 template <typename Real>
 Real ArcTan(Real x, CodeSite site = CodeSite::current()) {
     if (IsZeroOrDenormal(x)) {

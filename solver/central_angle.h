@@ -9,10 +9,6 @@
 #include "runtime/stack_check.h"
 #include "solver/ring_constants.h"
 
-#if TOLVE_HAS_X87
-#include "host/x87_registers.h"
-#endif
-
 namespace tolve {
 
 // The inverse cosine through which the law of cosines becomes an angle:
@@ -24,10 +20,10 @@ Extended ArcCos(Extended x);
 // three lengths form no triangle.
 Extended CentralAngle(Extended a, Extended b, Extended c);
 
-// Both are written once for both kinds of value: the checked Extended (the
-// functions above), and, with the x87 unit, x87::Register, on which nothing
-// is checked; the two give the same bits and, as the unit's flags tell
-// afterwards, raise the same exceptions.
+// Both are written once for every kind of value a register path runs on
+// (runtime/register_path.h): the checked Extended (the functions above), and
+// the unchecked values of a path, which give the same bits and raise the
+// same exceptions, as the flags tell afterwards.
 namespace centralangle {
 constexpr uint16_t ArcCosLocalSize = sizeof(Extended);
 constexpr uint16_t ArcCosArgumentSize = sizeof(Extended);

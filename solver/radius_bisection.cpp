@@ -2,13 +2,10 @@
 
 #include "runtime/arithmetic.h"
 #include "runtime/checks.h"
+#include "runtime/register_path.h"
 #include "solver/central_angle.h"
 #include "solver/ring_constants.h"
 #include "solver/ring_data.h"
-
-#if TOLVE_HAS_X87
-#include "host/x87_registers.h"
-#endif
 
 namespace tolve {
 
@@ -22,9 +19,8 @@ int16_t Successor(int16_t index, CodeSite site = CodeSite::current()) {
     return next;
 }
 
-// The steps of pair ring.i, written once for both kinds of value: Extended,
-// every operation checked, or x87::Register, nothing checked. Leaves the pair's angle in `pairAngle`
-// and returns the sum with it added.
+// The steps of pair ring.i, written once for every kind of value. Leaves
+// the pair's angle in `pairAngle` and returns the sum with it added.
 template <typename Real>
 class Pair {
 public:
@@ -44,73 +40,37 @@ private:
     }
 };
 
-// Adds the angles of all pairs to ring.angleSum, every operation checked.
-void SumPairAnglesChecked() {
+// Pair ring.i once more, every operation checked, from what the pairs before
+// it committed.
+void RedoPair() { ring.angleSum = Pair<Extended>::AngleSum(ring.centralRadius, ring.angleSum, ring.pairAngle); }
+
+// Adds the angles of all pairs to ring.angleSum on `Path`: each pair is one
+// stretch, checked once its angle and the new sum are there, and committed
+// to ring.pairAngle and ring.angleSum only then. Out of line, so that the
+// steps on registers have a function of their own.
+template <typename Path>
+[[gnu::noinline]] void SumPairAngles() {
+    using Real = typename Path::Real;
+    const Real centralRadius = ring.centralRadius;
+    Real angleSum = ring.angleSum;
     const int16_t pairs = ring.ringSize;
     for (ring.i = 1; ring.i <= pairs; ++ring.i) {
-        ring.angleSum = Pair<Extended>::AngleSum(ring.centralRadius, ring.angleSum, ring.pairAngle);
-    }
-}
-
-#if TOLVE_HAS_X87
-
-// A pair on the unit's registers raised `unmasked`: its operations run
-// again from the same operands, checked, and end the program at the first
-// that faults, with the error and the location a checked run reports.
-[[noreturn, gnu::cold, gnu::noinline]] void RedoPairChecked(uint8_t unmasked, CodeSite site = CodeSite::current()) {
-    x87::ClearFlags();
-    ring.angleSum = Pair<Extended>::AngleSum(ring.centralRadius, ring.angleSum, ring.pairAngle);
-    // Not reached: the checked steps raise what the unchecked ones raised.
-    FloatingPointFault(unmasked, site);
-}
-
-// The same sum on the unit's registers. Each pair runs unchecked; then one
-// read of the unit's sticky flags, made once the pair's results are there,
-// tells whether any of its operations raised an exception that ends the
-// program. Only a pair that passes is committed to ring.pairAngle and
-// ring.angleSum. Out of line, so that the steps on registers have a
-// function of their own.
-[[gnu::noinline]] void SumPairAnglesOnUnit() {
-    const x87::Register centralRadius = ring.centralRadius;
-    x87::Register angleSum = ring.angleSum;
-    const int16_t pairs = ring.ringSize;
-    for (ring.i = 1; ring.i <= pairs; ++ring.i) {
-        x87::Register pairAngle;
-        const x87::Register sum = Pair<x87::Register>::AngleSum(centralRadius, angleSum, pairAngle);
-        const uint8_t flags = x87::FlagsAfter(pairAngle, sum);
-        floatingPoint.flags |= flags;
-        const uint8_t unmasked = UnmaskedExceptions(flags);
-        if (unmasked != 0) [[unlikely]] {
-            RedoPairChecked(unmasked);
-        }
-        x87::Store(pairAngle, ring.pairAngle);
-        x87::Store(sum, ring.angleSum);
+        Real pairAngle;
+        const Real sum = Pair<Real>::AngleSum(centralRadius, angleSum, pairAngle);
+        Path::Check(RedoPair, pairAngle, sum);
+        Path::Store(pairAngle, ring.pairAngle);
+        Path::Store(sum, ring.angleSum);
         angleSum = sum;
     }
 }
 
-// Whether the pairs run on the unit's registers: with the coprocessor, and
-// only while every index the pairs use passes its check, so that no index
-// check can end the program while a pair's exceptions are still unread.
-bool PairsOnUnit() { return UsingCoprocessor() && ring.ringSize < RadiusIndexBounds.maximum; }
-
-#endif
-
-void Search(bool pairsOnUnit) {
+template <typename Path>
+void Search() {
     ring.centralRadius = BigValue;
     ring.step = Divide(ring.centralRadius, Two);
     while (Less(Epsilon, ring.step)) {
         ring.angleSum = PositiveZero;
-#if TOLVE_HAS_X87
-        if (pairsOnUnit) {
-            SumPairAnglesOnUnit();
-        } else {
-            SumPairAnglesChecked();
-        }
-#else
-        static_cast<void>(pairsOnUnit);
-        SumPairAnglesChecked();
-#endif
+        SumPairAngles<Path>();
         if (Greater(ring.angleSum, TwoPi)) {
             ring.centralRadius = Add(ring.centralRadius, ring.step);
         } else {
@@ -122,14 +82,17 @@ void Search(bool pairsOnUnit) {
 
 }  // namespace
 
+// The pairs leave the checked path only while every index they use passes
+// its check, so that no index check can end the program while a pair's
+// exceptions are still unread.
 void FindCentralRadius() {
-#if TOLVE_HAS_X87
-    Search(PairsOnUnit());
-#else
-    Search(false);
-#endif
+    if (ring.ringSize < RadiusIndexBounds.maximum) {
+        OnFastestPath([]<typename Path>(Path) { Search<Path>(); });
+    } else {
+        Search<CheckedPath>();
+    }
 }
 
-void FindCentralRadiusChecked() { Search(false); }
+void FindCentralRadiusChecked() { Search<CheckedPath>(); }
 
 }  // namespace tolve

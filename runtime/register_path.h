@@ -1,0 +1,117 @@
+// The register path: a stretch of real operations, written once as a
+// template over the kind of value, run on values that stay in the
+// arithmetic's own registers and are checked once after the stretch instead
+// of after every operation.
+//
+// The contract:
+//  - Real. What a kind of value provides is the concept RegisterReal below:
+//    made from an Extended, the rounded operations and comparisons of the
+//    checked arithmetic with the same bits and the same exceptions, and the
+//    exact tests on a value's class and sign. The checked Extended is one
+//    such kind.
+//  - Precondition. Nothing in the stretch may end the program but its real
+//    operations: every other check it makes (an index check, say) must be
+//    known to pass. The stretch reads its operands from state that stays as
+//    it is until the stretch is committed.
+//  - One flag read. After the stretch the arithmetic's sticky exception
+//    flags are read once, when the stretch's results have been computed (the
+//    read takes them as operands, so it cannot be made before the operations
+//    that lead to them); what the stretch raised is the union of what each
+//    operation would have reported one by one. The flags go into the
+//    environment's record, as the checked operations' do.
+//  - The checked redo. When the read finds an exception that the control
+//    word leaves unmasked, the flags are cleared and the same stretch runs
+//    again from the same operands as checked Extended operations: it ends
+//    the program at the operation that faulted, with the error number and
+//    location a checked run gives. Only a stretch that passes is committed.
+//
+// A path is the pair of a Real and what is done after a stretch (Check) and
+// at a commit (Store). OnFastestPath runs a body on the fastest path the
+// chosen arithmetic has.
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+
+#include "base/code_site.h"
+#include "base/extended.h"
+#include "base/fp_outcome.h"
+#include "runtime/arctan.h"
+#include "runtime/arithmetic.h"
+#include "runtime/floating_point.h"
+
+#if TOLVE_HAS_X87
+#include "host/x87_registers.h"
+#endif
+
+namespace tolve {
+
+template <typename Real>
+concept RegisterReal = std::copyable<Real> && std::constructible_from<Real, const Extended&> &&
+                       requires(Real a, Real b, CodeSite site) {
+                           { Add(a, b, site) } -> std::same_as<Real>;
+                           { Subtract(a, b, site) } -> std::same_as<Real>;
+                           { Multiply(a, b, site) } -> std::same_as<Real>;
+                           { Divide(a, b, site) } -> std::same_as<Real>;
+                           { Sqrt(a, site) } -> std::same_as<Real>;
+                           { PartialArcTan(a, site) } -> std::same_as<Real>;
+                           { Magnitude(a) } -> std::same_as<Real>;
+                           { Negated(a) } -> std::same_as<Real>;
+                           { Less(a, b, site) } -> std::same_as<bool>;
+                           { Greater(a, b, site) } -> std::same_as<bool>;
+                           { GreaterOrEqual(a, b, site) } -> std::same_as<bool>;
+                           { Compare(a, b, site) } -> std::same_as<FpOrder>;
+                           { IsZeroOrDenormal(a) } -> std::same_as<bool>;
+                           { IsPositiveInfinity(a) } -> std::same_as<bool>;
+                           { SignBit(a) } -> std::same_as<bool>;
+                       };
+
+// A stretch that raised `unmasked` runs again, checked, from the same
+// operands: `redo` ends the program at the operation that faulted.
+[[noreturn, gnu::cold, gnu::noinline]] void RedoChecked(uint8_t unmasked, void (*redo)());
+
+// Every operation checked as it is made: nothing is left to check after the
+// stretch.
+struct CheckedPath {
+    using Real = Extended;
+
+    template <typename... Results>
+    static void Check(void (*)(), const Results&...) {}
+    static void Store(const Extended& value, Extended& destination) { destination = value; }
+};
+
+static_assert(RegisterReal<CheckedPath::Real>);
+
+#if TOLVE_HAS_X87
+// The x87 unit's registers, with its sticky status flags.
+struct UnitPath {
+    using Real = x87::Register;
+
+    template <typename... Results>
+    [[gnu::always_inline]] static void Check(void (*redo)(), const Results&... results) {
+        const uint8_t flags = x87::FlagsAfter(results...);
+        floatingPoint.flags |= flags;
+        const uint8_t unmasked = UnmaskedExceptions(flags);
+        if (unmasked != 0) [[unlikely]] {
+            RedoChecked(unmasked, redo);
+        }
+    }
+    static void Store(Real value, Extended& destination) { x87::Store(value, destination); }
+};
+
+static_assert(RegisterReal<UnitPath::Real>);
+#endif
+
+// Calls body(path) with the fastest path that the arithmetic in use has.
+template <typename Body>
+void OnFastestPath(Body&& body) {
+#if TOLVE_HAS_X87
+    if (UsingCoprocessor()) {
+        body(UnitPath{});
+        return;
+    }
+#endif
+    body(CheckedPath{});
+}
+
+}  // namespace tolve
