@@ -8,6 +8,8 @@
 #include "runtime/arithmetic.h"
 #include "solver/ring_constants.h"
 #include "tests/unit/arithmetic_choice.h"
+#include "tests/unit/exact_integer.h"
+#include "tests/unit/extended_hex.h"
 #include "tests/unit/matches_digits.h"
 #include "tests/unit/program_end.h"
 
@@ -39,6 +41,31 @@ TEST_P(CentralAngleTest, ArcCosBelowEpsilonIsHalfPi) {
     // Epsilon itself is not below Epsilon: it takes the formula.
     EXPECT_FALSE(SameBits(ArcCos(Epsilon), HalfPi));
     EXPECT_TRUE(Less(ArcCos(Epsilon), HalfPi));
+}
+
+// The Extended nearest to 10^-12, from exact integers alone.
+Extended NearestToTenToTheMinus12() {
+    return testing::NearestExtended(testing::ExactInteger(1), testing::ExactInteger::PowerOfTen(12));
+}
+
+// One unit in the last place above a positive normal x.
+Extended NextAbove(Extended x) {
+    const uint64_t significand = x.Significand() + 1;
+    return significand == 0 ? Extended::FromFields(static_cast<uint16_t>(x.SignExponent() + 1), IntegerBit)
+                            : Extended::FromFields(x.SignExponent(), significand);
+}
+
+TEST(RingConstants, EpsilonIsOneUnitAboveTheExtendedNearestToTenToTheMinus12) {
+    EXPECT_EQ(testing::Hex(NextAbove(NearestToTenToTheMinus12())), testing::Hex(Epsilon));
+}
+
+TEST_P(CentralAngleTest, ArcCosTakesTheFormulaFromEpsilonOnAndHalfPiJustBelow) {
+    const Extended justBelow = NearestToTenToTheMinus12();
+    EXPECT_EQ(testing::Hex(ArcCos(justBelow)), testing::Hex(HalfPi));
+    EXPECT_EQ(testing::Hex(ArcCos(Negated(justBelow))), testing::Hex(HalfPi));
+    const Extended atEpsilon = ArcCos(Epsilon);
+    EXPECT_NE(testing::Hex(atEpsilon), testing::Hex(HalfPi));
+    EXPECT_EQ(testing::Hex(ArcCos(Negated(Epsilon))), testing::Hex(Negated(atEpsilon)));
 }
 
 TEST_P(CentralAngleTest, PairOfUnitCirclesAroundUnitCircle) {
