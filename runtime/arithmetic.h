@@ -87,6 +87,13 @@ inline FpOrder Compare(Extended a, Extended b, CodeSite site = CodeSite::current
     return outcome.order;
 }
 
+// Compares a with b; only a signalling NaN operand is an invalid operation.
+inline FpOrder CompareQuiet(Extended a, Extended b, CodeSite site = CodeSite::current()) {
+    const FpComparison outcome = TOLVE_DISPATCH(CompareQuiet(a, b));
+    RecordFlags(outcome.flags, site);
+    return outcome.order;
+}
+
 inline bool Less(Extended a, Extended b, CodeSite site = CodeSite::current()) {
     return Compare(a, b, site) == FpOrder::Less;
 }

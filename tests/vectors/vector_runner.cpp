@@ -12,52 +12,27 @@
 #include <string>
 #include <vector>
 
-#include "runtime/software/soft_arithmetic.h"
+#include "runtime/arithmetic.h"
+#include "runtime/floating_point.h"
 #include "tests/unit/extended_hex.h"
-#if TOLVE_HAS_X87
-#include "host/x87_unit.h"
-#endif
 
 namespace {
 
 using namespace tolve;
 
-struct Arithmetic {
-    FpOutcome (*add)(Extended, Extended);
-    FpOutcome (*subtract)(Extended, Extended);
-    FpOutcome (*multiply)(Extended, Extended);
-    FpOutcome (*divide)(Extended, Extended);
-    FpOutcome (*squareRoot)(Extended);
-    FpOutcome (*roundToInteger)(Extended);
-    FpComparison (*compare)(Extended, Extended);
-    FpComparison (*compareQuiet)(Extended, Extended);
-    FpInteger (*toInt64)(Extended);
-    Extended (*fromInt32)(int32_t);
-};
-
-const Arithmetic Software{soft::Add,          soft::Subtract, soft::Multiply,     soft::Divide,
-                          soft::SquareRoot,   soft::RoundToInteger, soft::Compare, soft::CompareQuiet,
-                          soft::ToInt64,      soft::FromInt32};
-
-#if TOLVE_HAS_X87
-// The unit's flags are sticky: each operation starts from clear flags.
-template <auto Op, typename... Args>
-auto Fresh(Args... args) {
-    x87::ClearFlags();
-    return Op(args...);
+// The arithmetic under test is the program's own, chosen as InitFloatingPoint
+// would choose it, with every exception masked (as in the number
+// conversions), so that every operation delivers its result and flags.
+bool UseArithmetic(CoprocessorKind kind) {
+    if (kind != CoprocessorKind::None && !TOLVE_HAS_X87) {
+        return false;
+    }
+    floatingPoint = FloatingPointEnvironment{};
+    floatingPoint.coprocessorKind = kind;
+    floatingPoint.defaultControlWord = controlword::Conversion;
+    ResetArithmetic();
+    return true;
 }
-
-const Arithmetic Hardware{Fresh<x87::Add, Extended, Extended>,
-                          Fresh<x87::Subtract, Extended, Extended>,
-                          Fresh<x87::Multiply, Extended, Extended>,
-                          Fresh<x87::Divide, Extended, Extended>,
-                          Fresh<x87::SquareRoot, Extended>,
-                          Fresh<x87::RoundToInteger, Extended>,
-                          Fresh<x87::Compare, Extended, Extended>,
-                          Fresh<x87::CompareQuiet, Extended, Extended>,
-                          Fresh<x87::ToInt64, Extended>,
-                          x87::FromInt32};
-#endif
 
 // The vectors' flag bits (inexact 01, underflow 02, overflow 04, division by
 // zero 08, invalid 10) in the order of the status word.
@@ -94,97 +69,86 @@ bool ParseHex(const std::string& text, uint64_t& out) {
 
 using testing::Hex;
 
-enum class Operation { Add, Subtract, Multiply, Divide, SquareRoot, RoundToInteger, Less, LessEqual, Equal, ToInt64, FromInt32 };
-
-bool OperationOfFile(const std::string& path, Operation& op) {
-    std::string name = path.substr(path.find_last_of('/') + 1);
-    name = name.substr(0, name.find('.'));
-    const std::string suffix = "_random";
-    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
-        name.resize(name.size() - suffix.size());
-    }
-    static const struct {
-        const char* name;
-        Operation op;
-    } names[] = {{"extF80_add", Operation::Add},
-                 {"extF80_sub", Operation::Subtract},
-                 {"extF80_mul", Operation::Multiply},
-                 {"extF80_div", Operation::Divide},
-                 {"extF80_sqrt", Operation::SquareRoot},
-                 {"extF80_roundToInt", Operation::RoundToInteger},
-                 {"extF80_lt", Operation::Less},
-                 {"extF80_le", Operation::LessEqual},
-                 {"extF80_eq", Operation::Equal},
-                 {"extF80_to_i64", Operation::ToInt64},
-                 {"i32_to_extF80", Operation::FromInt32}};
-    for (const auto& entry : names) {
-        if (name == entry.name) {
-            op = entry.op;
-            return true;
-        }
-    }
-    return false;
-}
-
 // What the arithmetic gives for one line, in the line's own notation.
 struct Actual {
     std::string result;
     uint8_t flags;
 };
 
-bool Evaluate(const Arithmetic& arith, Operation op, const std::vector<std::string>& operands, Actual& out) {
-    Extended a{}, b{};
-    auto extendedResult = [&](FpOutcome o) { out = {Hex(o.value), o.flags}; };
-    auto truthResult = [&](FpComparison c, bool truth) { out = {truth ? "1" : "0", c.flags}; };
-    switch (op) {
-        case Operation::Add:
-        case Operation::Subtract:
-        case Operation::Multiply:
-        case Operation::Divide:
-        case Operation::Less:
-        case Operation::LessEqual:
-        case Operation::Equal: {
-            if (operands.size() != 2 || !ParseExtended(operands[0], a) || !ParseExtended(operands[1], b)) return false;
-            if (op == Operation::Add) extendedResult(arith.add(a, b));
-            if (op == Operation::Subtract) extendedResult(arith.subtract(a, b));
-            if (op == Operation::Multiply) extendedResult(arith.multiply(a, b));
-            if (op == Operation::Divide) extendedResult(arith.divide(a, b));
-            if (op == Operation::Less) {
-                const FpComparison c = arith.compare(a, b);
-                truthResult(c, c.order == FpOrder::Less);
-            }
-            if (op == Operation::LessEqual) {
-                const FpComparison c = arith.compare(a, b);
-                truthResult(c, c.order == FpOrder::Less || c.order == FpOrder::Equal);
-            }
-            if (op == Operation::Equal) {
-                const FpComparison c = arith.compareQuiet(a, b);
-                truthResult(c, c.order == FpOrder::Equal);
-            }
-            return true;
-        }
-        case Operation::SquareRoot:
-        case Operation::RoundToInteger:
-        case Operation::ToInt64: {
-            if (operands.size() != 1 || !ParseExtended(operands[0], a)) return false;
-            if (op == Operation::SquareRoot) extendedResult(arith.squareRoot(a));
-            if (op == Operation::RoundToInteger) extendedResult(arith.roundToInteger(a));
-            if (op == Operation::ToInt64) {
-                const FpInteger n = arith.toInt64(a);
-                char buffer[24];
-                std::snprintf(buffer, sizeof buffer, "%016llX", static_cast<unsigned long long>(n.value));
-                out = {buffer, n.flags};
-            }
-            return true;
-        }
-        case Operation::FromInt32: {
-            uint64_t n = 0;
-            if (operands.size() != 1 || operands[0].size() != 8 || !ParseHex(operands[0], n)) return false;
-            out = {Hex(arith.fromInt32(static_cast<int32_t>(static_cast<uint32_t>(n)))), 0};
-            return true;
-        }
+using Operands = std::vector<std::string>;
+
+// Each operation is made from clear flags; the flags it raised are read back.
+Actual Result(const Extended& value) { return {Hex(value), ExceptionFlags()}; }
+Actual Truth(bool truth) { return {truth ? "1" : "0", ExceptionFlags()}; }
+
+// The operations the vector files name, one row each: the file's name (a
+// "_random" suffix is dropped), how many Extended operands it takes, how it
+// is evaluated, and whether the precision flag is compared.
+struct OperationRow {
+    const char* name;
+    size_t operandCount;
+    Actual (*evaluate)(const Extended* x);
+    bool comparesPrecision;
+};
+
+const OperationRow Operations[] = {
+    {"extF80_add", 2, [](const Extended* x) { return Result(Add(x[0], x[1])); }, true},
+    {"extF80_sub", 2, [](const Extended* x) { return Result(Subtract(x[0], x[1])); }, true},
+    {"extF80_mul", 2, [](const Extended* x) { return Result(Multiply(x[0], x[1])); }, true},
+    {"extF80_div", 2, [](const Extended* x) { return Result(Divide(x[0], x[1])); }, true},
+    {"extF80_sqrt", 1, [](const Extended* x) { return Result(Sqrt(x[0])); }, true},
+    // Rounding to an integer and the conversion to a 64-bit integer raise
+    // the precision flag on the x87 unit when they discard a fraction, where
+    // the vectors' operations never raise it.
+    {"extF80_roundToInt", 1, [](const Extended* x) { return Result(RoundToInteger(x[0])); }, false},
+    {"extF80_lt", 2, [](const Extended* x) { return Truth(Less(x[0], x[1])); }, true},
+    {"extF80_le", 2,
+     [](const Extended* x) {
+         const FpOrder order = Compare(x[0], x[1]);
+         return Truth(order == FpOrder::Less || order == FpOrder::Equal);
+     },
+     true},
+    {"extF80_eq", 2, [](const Extended* x) { return Truth(CompareQuiet(x[0], x[1]) == FpOrder::Equal); }, true},
+    {"extF80_to_i64", 1,
+     [](const Extended* x) {
+         const int64_t n = ToInt64(x[0]);
+         char buffer[24];
+         std::snprintf(buffer, sizeof buffer, "%016llX", static_cast<unsigned long long>(n));
+         return Actual{buffer, ExceptionFlags()};
+     },
+     false},
+    // The conversion from a 32-bit integer takes its operand as 8 hex digits.
+    {"i32_to_extF80", 0, nullptr, true},
+};
+
+const OperationRow* OperationOfFile(const std::string& path) {
+    std::string name = path.substr(path.find_last_of('/') + 1);
+    name = name.substr(0, name.find('.'));
+    const std::string suffix = "_random";
+    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+        name.resize(name.size() - suffix.size());
     }
-    return false;
+    for (const OperationRow& row : Operations) {
+        if (name == row.name) return &row;
+    }
+    return nullptr;
+}
+
+bool Evaluate(const OperationRow& op, const Operands& operands, Actual& out) {
+    ClearExceptionFlags();
+    if (op.evaluate == nullptr) {
+        uint64_t n = 0;
+        if (operands.size() != 1 || operands[0].size() != 8 || !ParseHex(operands[0], n)) return false;
+        out = {Hex(FromInt32(static_cast<int32_t>(static_cast<uint32_t>(n)))), 0};
+        return true;
+    }
+    Extended values[2];
+    if (operands.size() != op.operandCount) return false;
+    for (size_t i = 0; i < op.operandCount; ++i) {
+        if (!ParseExtended(operands[i], values[i])) return false;
+    }
+    out = op.evaluate(values);
+    return true;
 }
 
 struct Tally {
@@ -194,9 +158,9 @@ struct Tally {
 
 constexpr int FailuresShownPerFile = 5;
 
-void RunFile(const Arithmetic& arith, const std::string& path, Tally& tally) {
-    Operation op{};
-    if (!OperationOfFile(path, op)) {
+void RunFile(const std::string& path, Tally& tally) {
+    const OperationRow* op = OperationOfFile(path);
+    if (op == nullptr) {
         std::printf("%s: no operation known by this name\n", path.c_str());
         ++tally.failed;
         return;
@@ -208,13 +172,9 @@ void RunFile(const Arithmetic& arith, const std::string& path, Tally& tally) {
         return;
     }
     // The x87 unit's denormal-operand flag has no counterpart in the vectors
-    // (and the software arithmetic never raises it). Rounding to an integer
-    // and the conversion to a 64-bit integer raise the precision flag on the
-    // x87 unit when they discard a fraction, where the vectors' operations
-    // never raise it: for those files the precision flag is left out and the
-    // result and the other flags are compared.
+    // (and the software arithmetic never raises it).
     uint8_t compared = fpflag::All & ~fpflag::Denormal;
-    if (op == Operation::RoundToInteger || op == Operation::ToInt64) compared &= ~fpflag::Precision;
+    if (!op->comparesPrecision) compared &= ~fpflag::Precision;
     Tally file;
     std::string line;
     long lineNumber = 0;
@@ -229,7 +189,7 @@ void RunFile(const Arithmetic& arith, const std::string& path, Tally& tally) {
         uint64_t expectedFlagBits = 0;
         if (ok) {
             const std::vector<std::string> operands(words.begin(), words.end() - 2);
-            ok = ParseHex(words.back(), expectedFlagBits) && Evaluate(arith, op, operands, actual);
+            ok = ParseHex(words.back(), expectedFlagBits) && Evaluate(*op, operands, actual);
         }
         if (!ok) {
             if (file.failed++ < FailuresShownPerFile) std::printf("%s:%ld: malformed line: %s\n", path.c_str(), lineNumber, line.c_str());
@@ -252,19 +212,13 @@ void RunFile(const Arithmetic& arith, const std::string& path, Tally& tally) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const Arithmetic* arith = &Software;
+    CoprocessorKind kind = CoprocessorKind::None;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--arith=soft") == 0) {
-            arith = &Software;
+            kind = CoprocessorKind::None;
         } else if (std::strcmp(argv[i], "--arith=x87") == 0) {
-#if TOLVE_HAS_X87
-            x87::Initialize();
-            arith = &Hardware;
-#else
-            std::printf("no x87 unit in this build\n");
-            return 2;
-#endif
+            kind = CoprocessorKind::Fpu80387;
         } else {
             files.emplace_back(argv[i]);
         }
@@ -273,8 +227,12 @@ int main(int argc, char** argv) {
         std::printf("usage: tolve_vectors [--arith=soft|--arith=x87] FILE...\n");
         return 2;
     }
+    if (!UseArithmetic(kind)) {
+        std::printf("no x87 unit in this build\n");
+        return 2;
+    }
     Tally tally;
-    for (const auto& f : files) RunFile(*arith, f, tally);
+    for (const auto& f : files) RunFile(f, tally);
     std::printf("%ld passed, %ld failed\n", tally.passed, tally.failed);
     return tally.failed == 0 ? 0 : 1;
 }
