@@ -28,7 +28,8 @@ struct FileServices {
     uint16_t (*isDevice)(HostHandle handle, bool* device);
 };
 
-extern const FileServices PosixFileServices;
+// The host's own services: POSIX or Win32, as the program is built.
+extern const FileServices HostFileServices;
 
 // The table the channels use; the host's own unless a test replaced it.
 const FileServices& Files();

@@ -221,18 +221,18 @@ uint16_t PosixIsDevice(HostHandle handle, bool* device) {
     return 0;
 }
 
-const FileServices* current = &PosixFileServices;
+const FileServices* current = &HostFileServices;
 
 }  // namespace
 
-const FileServices PosixFileServices{
+const FileServices HostFileServices{
     PosixOpenForReading, PosixCreate, PosixRead, PosixWrite, PosixClose, PosixIsDevice,
 };
 
 const FileServices& Files() { return *current; }
 
 void UseFileServices(const FileServices* services) {
-    current = services != nullptr ? services : &PosixFileServices;
+    current = services != nullptr ? services : &HostFileServices;
 }
 
 }  // namespace tolve

@@ -127,6 +127,12 @@ private:
 class BoundedInput : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { signal(SIGPIPE, SIG_IGN); }
+    void SetUp() override {
+        if (TestingWindowsProgram) {
+            GTEST_SKIP() << "Wine opens a FIFO without waiting for its writer and reads its end at once; "
+                            "how much is read is tested in-process there";
+        }
+    }
 
     static RunOutcome RunFed(FifoFeeder& feeder) {
         RunSetup setup;

@@ -47,6 +47,9 @@ TEST(DataFileFaults, OutputFileThatIsADirectoryGives5AndTheDirectoryKeepsItsCont
 }
 
 TEST(DataFileFaults, OutputFileLinkedIntoAMissingDirectoryGives3AndCreatesNothing) {
+    if (TestingWindowsProgram) {
+        GTEST_SKIP() << "a link on the way is a POSIX means; Wine takes a dangling one for a missing file (2)";
+    }
     RunSetup setup;
     setup.input = "3 1 1 1";
     setup.prepare = [](const std::string& directory) {
@@ -87,6 +90,9 @@ TEST(DataFileFaults, InputFileFaultsEndBeforeTheOutputFileIsTouched) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (TestingWindowsProgram && c.number == 3) {
+            continue;  // a link on the way is a POSIX means; Wine takes a dangling one for a missing file
+        }
         RunSetup setup;
         setup.existingOutput = "the last run's result\r\n";
         setup.prepare = c.prepare;
@@ -120,6 +126,9 @@ TEST(DataFileFaults, TheOutputFileIsEmptiedBeforeReadingFails) {
 }
 
 TEST(DataFileFaults, AFullDiskGives101) {
+    if (TestingWindowsProgram) {
+        GTEST_SKIP() << "a file size limit ends Wine's own server; a full disk is a scripted fault there";
+    }
     struct Case {
         unsigned long limit;
         const char* kept;

@@ -135,6 +135,9 @@ TEST(RunErrors, AnOutputFileThatCannotBeCreatedEndsWithTheHostCodeAndStaysAsItWa
     const RunOutcome denied = RunUnderBothArithmetics(directory);
     ExpectRunError(denied, 5);
 
+    if (TestingWindowsProgram) {
+        GTEST_SKIP() << "Wine does not run under a low limit of open handles; 4 is a scripted fault there";
+    }
     // Handles 0 to 4 are the process's own, "tolve.in" takes 5, and there is
     // no handle left for "tolve.out".
     RunSetup noHandle;
@@ -154,6 +157,9 @@ TEST(RunErrors, AnOutputFileThatCannotBeCreatedEndsWithTheHostCodeAndStaysAsItWa
 }
 
 TEST(RunErrors, AFullDiskWhenTheLineIsWrittenEndsWith101AndKeepsWhatWasWritten) {
+    if (TestingWindowsProgram) {
+        GTEST_SKIP() << "a file size limit ends Wine's own server; a full disk is a scripted fault there";
+    }
     const std::pair<unsigned long, const char*> limits[] = {{0, ""}, {3, "0.1"}};
     for (const auto& [limit, kept] : limits) {
         RunSetup setup;

@@ -9,6 +9,11 @@
 
 namespace tolve::e2e {
 
+// Whether the program under test is the Windows one, started through Wine.
+// Tests that need means only POSIX has (FIFOs, links, resource limits, the
+// signals behind SIGTERM) leave it out there, each saying why.
+constexpr bool TestingWindowsProgram = TOLVE_E2E_WINDOWS;
+
 struct RunSetup {
     // Contents of "tolve.in"; none: the file does not exist.
     std::optional<std::string> input;

@@ -49,6 +49,9 @@ TEST(StandardOutput, WithStandardHandlesClosedOrBrokenTheExitStatusIsStillTheErr
         {"101" + Repeated(" 1", 101, ""), 201},
     };
     for (const StandardHandles& handles : unusualHandles) {
+        if (TestingWindowsProgram && handles.inputClosed && handles.outputClosed) {
+            continue;  // Wine cannot start without its standard input and output
+        }
         for (const auto& [input, number] : failures) {
             const RunOutcome outcome = RunUnderBothArithmetics(WithHandles(handles, input));
             EXPECT_EQ(outcome.terminatingSignal, 0) << handles.name << ", error " << number;
@@ -66,6 +69,9 @@ TEST(StandardOutput, WithStandardHandlesClosedOrBrokenTheExitStatusIsStillTheErr
 
 TEST(StandardOutput, WithStandardHandlesClosedOrBrokenANormalRunWritesItsLineAndEndsWithZero) {
     for (const StandardHandles& handles : unusualHandles) {
+        if (TestingWindowsProgram && handles.inputClosed && handles.outputClosed) {
+            continue;  // Wine cannot start without its standard input and output
+        }
         const RunOutcome outcome = RunUnderBothArithmetics(WithHandles(handles, "3 1 1 1"));
         EXPECT_EQ(outcome.terminatingSignal, 0) << handles.name;
         ExpectResultLine(outcome, "0.15\r\n", handles.name);

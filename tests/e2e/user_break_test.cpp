@@ -11,8 +11,10 @@
 
 #include <chrono>
 #include <fstream>
+#include <sstream>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 
@@ -92,11 +94,19 @@ struct Break {
 
 const Break breaks[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
 
+// The breaks the program under test takes: on Windows, Wine turns SIGINT
+// into the console's Ctrl-C and ends the process itself on SIGTERM and
+// SIGHUP (Ctrl-Break and closing the console are tested in the Windows
+// unit tests).
+std::span<const Break> BreaksTaken() {
+    return TestingWindowsProgram ? std::span<const Break>(breaks, 1) : std::span<const Break>(breaks);
+}
+
 TEST(UserBreak, WhileBlockedReadingAnInputThatHasNotEnded) {
     if (!ProcAvailable()) {
         GTEST_SKIP() << "no /proc to see the program wait";
     }
-    for (const Break& userBreak : breaks) {
+    for (const Break& userBreak : BreaksTaken()) {
         // "tolve.in" is a FIFO whose writer has sent "3 1 1" and stays open:
         // the program reads all of it and waits for the third radius.
         int writer = -1;
@@ -123,12 +133,22 @@ TEST(UserBreak, WhileBlockedReadingAnInputThatHasNotEnded) {
     }
 }
 
-// The system call the process is in: its number and first argument, as
-// /proc/<pid>/syscall begins ("1 0x1 ..." is a write to handle 1).
-std::string CurrentCall(int pid) {
-    const std::string call = ProcFile(pid, "syscall");
-    const size_t second = call.find(' ', call.find(' ') + 1);
-    return second == std::string::npos ? call : call.substr(0, second);
+// Whether the process waits in a write to a pipe: /proc/<pid>/syscall
+// begins with the call's number (1, write) and its first argument, the
+// handle, which /proc/<pid>/fd names. (Under Wine the standard output is
+// not handle 1.)
+bool WritingToAPipe(int pid) {
+    std::istringstream call(ProcFile(pid, "syscall"));
+    std::string number;
+    std::string handle;
+    call >> number >> handle;
+    if (number != "1" || handle.rfind("0x", 0) != 0) {
+        return false;
+    }
+    char target[4096];
+    const std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(std::stoul(handle, nullptr, 16));
+    const ssize_t length = readlink(link.c_str(), target, sizeof target);
+    return length > 0 && std::string(target, static_cast<size_t>(length)).rfind("pipe:", 0) == 0;
 }
 
 // Whether the signal is waiting to be delivered to the process.
@@ -155,13 +175,19 @@ TEST(UserBreak, BreaksDuringTheEndChangeNothing) {
     setup.input = "3 1 1";  // 207 in the 68th iteration
     setup.fullStandardOutput = true;
     setup.whileRunning = [](int pid) {
-        ASSERT_TRUE(WaitUntil([&] { return CurrentCall(pid) == "1 0x1" && ProcessState(pid) == 'S'; }))
+        ASSERT_TRUE(WaitUntil([&] { return WritingToAPipe(pid) && ProcessState(pid) == 'S'; }))
             << "the program never waited to write its message";
-        for (const Break& userBreak : breaks) {
+        for (const Break& userBreak : BreaksTaken()) {
             kill(pid, userBreak.signalNumber);
         }
-        EXPECT_TRUE(WaitUntil([&] { return Pending(pid, SIGINT) && Pending(pid, SIGTERM) && Pending(pid, SIGHUP); }))
-            << "the breaks did not arrive while the program was writing";
+        if (!TestingWindowsProgram) {
+            EXPECT_TRUE(WaitUntil([&] { return Pending(pid, SIGINT) && Pending(pid, SIGTERM) && Pending(pid, SIGHUP); }))
+                << "the breaks did not arrive while the program was writing";
+        } else {
+            // Wine hands the break to the program's console handler on a
+            // thread of its own; give it the time to try.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
     };
     const RunOutcome outcome = RunTolve(setup);
     EXPECT_EQ(outcome.terminatingSignal, 0);
@@ -170,6 +196,9 @@ TEST(UserBreak, BreaksDuringTheEndChangeNothing) {
 }
 
 TEST(UserBreak, WhileWaitingForAWriterToOpenTheInput) {
+    if (TestingWindowsProgram) {
+        GTEST_SKIP() << "Wine opens a FIFO without waiting for its writer";
+    }
     if (!ProcAvailable()) {
         GTEST_SKIP() << "no /proc to see the program wait";
     }

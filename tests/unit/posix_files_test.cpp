@@ -23,7 +23,7 @@
 namespace tolve {
 namespace {
 
-const FileServices& posix = PosixFileServices;
+const FileServices& posix = HostFileServices;
 
 class PosixFilesTest : public ::testing::Test {
 public:

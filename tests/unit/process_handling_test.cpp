@@ -94,20 +94,20 @@ int breakSignal = SIGINT;
 // The host's own services, except that closing a file, or writing one,
 // brings a user break first.
 const FileServices breakOnClose{
-    PosixFileServices.openForReading, PosixFileServices.create, PosixFileServices.read, PosixFileServices.write,
+    HostFileServices.openForReading, HostFileServices.create, HostFileServices.read, HostFileServices.write,
     [](HostHandle handle) -> uint16_t {
         raise(breakSignal);
-        return PosixFileServices.close(handle);
+        return HostFileServices.close(handle);
     },
-    PosixFileServices.isDevice,
+    HostFileServices.isDevice,
 };
 const FileServices breakOnWrite{
-    PosixFileServices.openForReading, PosixFileServices.create, PosixFileServices.read,
+    HostFileServices.openForReading, HostFileServices.create, HostFileServices.read,
     [](HostHandle handle, const uint8_t* buffer, uint16_t count, uint16_t* written) -> uint16_t {
         raise(breakSignal);
-        return PosixFileServices.write(handle, buffer, count, written);
+        return HostFileServices.write(handle, buffer, count, written);
     },
-    PosixFileServices.close, PosixFileServices.isDevice,
+    HostFileServices.close, HostFileServices.isDevice,
 };
 
 // Breaks while the termination closes Input, writes Output's pending bytes

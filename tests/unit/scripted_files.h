@@ -330,7 +330,7 @@ private:
         if (const uint16_t code = self.ScriptedCode()) {
             return End(logged, code);
         }
-        const uint16_t code = self.backing_ == FileBacking::Host ? PosixFileServices.openForReading(name, handle)
+        const uint16_t code = self.backing_ == FileBacking::Host ? HostFileServices.openForReading(name, handle)
                                                                  : self.MemoryOpen(name, handle);
         if (code == 0) {
             logged.handle = *handle;
@@ -343,7 +343,7 @@ private:
         if (const uint16_t code = self.ScriptedCode()) {
             return End(logged, code);
         }
-        const uint16_t code = self.backing_ == FileBacking::Host ? PosixFileServices.create(name, handle)
+        const uint16_t code = self.backing_ == FileBacking::Host ? HostFileServices.create(name, handle)
                                                                  : self.MemoryCreate(name, handle);
         if (code == 0) {
             logged.handle = *handle;
@@ -358,7 +358,7 @@ private:
             return End(logged, code);
         }
         const uint16_t asked = self.Limited(count);
-        const uint16_t code = self.backing_ == FileBacking::Host ? PosixFileServices.read(handle, buffer, asked, got)
+        const uint16_t code = self.backing_ == FileBacking::Host ? HostFileServices.read(handle, buffer, asked, got)
                                                                  : self.MemoryRead(handle, buffer, asked, got);
         logged.transferred = *got;
         return End(logged, code);
@@ -372,7 +372,7 @@ private:
         }
         const uint16_t asked = self.Limited(count);
         const uint16_t code = self.backing_ == FileBacking::Host
-                                  ? PosixFileServices.write(handle, buffer, asked, written)
+                                  ? HostFileServices.write(handle, buffer, asked, written)
                                   : self.MemoryWrite(handle, buffer, asked, written);
         logged.transferred = *written;
         logged.bytes.assign(reinterpret_cast<const char*>(buffer), *written);
@@ -382,7 +382,7 @@ private:
         ScriptedFiles& self = *active();
         LoggedFileCall& logged = self.Begin(FileCall::Close, nullptr, handle, 0);
         const uint16_t scripted = self.ScriptedCode();
-        const uint16_t code = self.backing_ == FileBacking::Host ? PosixFileServices.close(handle)
+        const uint16_t code = self.backing_ == FileBacking::Host ? HostFileServices.close(handle)
                                                                  : self.MemoryClose(handle);
         return End(logged, scripted != 0 ? scripted : code);
     }
@@ -392,7 +392,7 @@ private:
         if (const uint16_t code = self.ScriptedCode()) {
             return End(logged, code);
         }
-        const uint16_t code = self.backing_ == FileBacking::Host ? PosixFileServices.isDevice(handle, device)
+        const uint16_t code = self.backing_ == FileBacking::Host ? HostFileServices.isDevice(handle, device)
                                                                  : self.MemoryIsDevice(handle, device);
         return End(logged, code);
     }

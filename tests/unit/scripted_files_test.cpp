@@ -54,9 +54,9 @@ TEST(ScriptedFiles, ScriptsHitTheNumberedCallsOfTheirKindOnly) {
 TEST(ScriptedFiles, GoesBackToTheHostsServicesWhenItEnds) {
     {
         ScriptedFiles files;
-        EXPECT_NE(&Files(), &PosixFileServices);
+        EXPECT_NE(&Files(), &HostFileServices);
     }
-    EXPECT_EQ(&Files(), &PosixFileServices);
+    EXPECT_EQ(&Files(), &HostFileServices);
 }
 
 TEST(ScriptedFiles, OverTheHostsFilesScriptsStillApply) {

@@ -129,18 +129,18 @@ TEST_F(TerminationTest, AfterTheProgramsOwnClosesTheSequencesClosesChangeNothing
 
 // The host's own services, except that every write and every close fails.
 const FileServices failingWritesAndCloses{
-    PosixFileServices.openForReading,
-    PosixFileServices.create,
-    PosixFileServices.read,
+    HostFileServices.openForReading,
+    HostFileServices.create,
+    HostFileServices.read,
     [](HostHandle, const uint8_t*, uint16_t, uint16_t* written) -> uint16_t {
         *written = 0;
         return 160;
     },
     [](HostHandle handle) -> uint16_t {
-        PosixFileServices.close(handle);
+        HostFileServices.close(handle);
         return 6;
     },
-    PosixFileServices.isDevice,
+    HostFileServices.isDevice,
 };
 
 TEST_F(TerminationTest, FailingClosesChangeNeitherTheMessageNorTheStatus) {
