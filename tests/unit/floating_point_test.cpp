@@ -167,7 +167,7 @@ TEST_P(FloatingPointTest, MaskedExceptionsAreOnlyRecorded) {
 
 TEST_P(FloatingPointTest, UnderTheConversionWordNothingEndsTheProgram) {
     const Extended big = Decimal("1e4000");
-    Extended results[3];
+    Extended results[3]{};
     uint8_t flags = 0;
     const testing::ProgramEnd end = testing::CatchProgramEnd([&] {
         LoadControlWord(controlword::Conversion);
