@@ -24,6 +24,9 @@ using namespace runerror;
 
 enum class Operation { Open, Create, Read, Write, Close, Query };
 
+// The Win32 error of a disk whose media type the system does not know.
+constexpr DWORD UnknownMediaType = 26;
+
 // How the host's failures become the codes the program reports: one row
 // per Win32 error, one column per call; the first row is the catch-all for
 // every error not listed. The five codes of a failed open are the same on
@@ -63,7 +66,7 @@ constexpr Win32Codes Win32Table[] = {
     {ERROR_CRC,                 TOLVE_ON_EVERY_CALL(DataError)},
     {ERROR_BAD_LENGTH,          TOLVE_ON_EVERY_CALL(BadRequestLength)},
     {ERROR_SEEK,                TOLVE_ON_EVERY_CALL(SeekError)},
-    {ERROR_NOT_DOS_DISK,        TOLVE_ON_EVERY_CALL(UnknownMedia)},
+    {UnknownMediaType,          TOLVE_ON_EVERY_CALL(UnknownMedia)},
     {ERROR_SECTOR_NOT_FOUND,    TOLVE_ON_EVERY_CALL(SectorNotFound)},
     {ERROR_OUT_OF_PAPER,        TOLVE_ON_EVERY_CALL(OutOfPaper)},
     {ERROR_WRITE_FAULT,         TOLVE_ON_EVERY_CALL(WriteFault)},

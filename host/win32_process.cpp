@@ -15,7 +15,8 @@
 
 #include "host/host_process.h"
 
-extern "C" IMAGE_DOS_HEADER __ImageBase;
+// The linker's name for the first byte of the program's image.
+extern "C" char __ImageBase;
 
 namespace tolve {
 
