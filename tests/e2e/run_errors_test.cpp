@@ -13,9 +13,6 @@
 namespace tolve::e2e {
 namespace {
 
-// "SSSS:OOOO" of a run-time error message.
-std::string LocationIn(const std::string& message) { return message.size() >= 30 ? message.substr(21, 9) : ""; }
-
 struct FailingRing {
     const char* name;
     std::string input;

@@ -250,22 +250,6 @@ RunOutcome RunUnderBothArithmetics(const RunSetup& setup) {
     return hardware;
 }
 
-bool IsRunErrorMessage(const std::string& text, int number) {
-    char expected[16];
-    std::snprintf(expected, sizeof expected, "%03d", number);
-    if (text.size() != 33 || text.compare(0, 14, "Runtime error ") != 0 || text.compare(14, 3, expected) != 0 ||
-        text.compare(17, 4, " at ") != 0 || text[25] != ':' || text.compare(30, 3, ".\r\n") != 0) {
-        return false;
-    }
-    for (size_t i : {21, 22, 23, 24, 26, 27, 28, 29}) {
-        const char c = text[i];
-        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) {
-            return false;
-        }
-    }
-    return text.compare(21, 9, "0000:0000") != 0;
-}
-
 std::string Repeated(const std::string& token, int count, const std::string& after) {
     std::string text;
     for (int i = 0; i < count; ++i) {

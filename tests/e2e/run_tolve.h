@@ -7,7 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/run_error_message_match.h"
+
 namespace tolve::e2e {
+
+using testing::IsRunErrorMessage;
+using testing::LocationIn;
 
 struct RunSetup {
     // Contents of "tolve.in"; none: the file does not exist.
@@ -63,10 +68,6 @@ RunOutcome RunTolve(const RunSetup& setup);
 // arithmetic ("87=N"), checks with gtest that both ends are the same, and
 // returns the first.
 RunOutcome RunUnderBothArithmetics(const RunSetup& setup);
-
-// "Runtime error NNN at SSSS:OOOO.\r\n" with any location: whether `text` is
-// exactly one such line for `number`.
-bool IsRunErrorMessage(const std::string& text, int number);
 
 // `token` `count` times, each followed by `after`: the radii of a data file.
 std::string Repeated(const std::string& token, int count, const std::string& after = " ");

@@ -17,8 +17,9 @@
 #include "runtime/startup.h"
 #include "runtime/termination.h"
 #include "tests/fuzz/targets.h"
-#include "tests/unit/extended_hex.h"
-#include "tests/unit/scripted_files.h"
+#include "tests/support/extended_hex.h"
+#include "tests/support/program_end.h"
+#include "tests/support/scripted_files.h"
 #include "base/run_errors.h"
 #include "runtime/io_result.h"
 #include "textio/number_input.h"
@@ -227,9 +228,6 @@ std::string JudgeReal(std::string_view token, bool accepted, Extended value, con
     return "";
 }
 
-struct ReadersEnded {};
-void ThrowOnExit(int) { throw ReadersEnded{}; }
-
 bool IsBlankByte(uint8_t byte) { return byte <= 32 && byte != CtrlZ; }
 
 }  // namespace
@@ -248,9 +246,8 @@ std::string CheckNumberReaders(std::string_view data) {
     files.AddFile("tolve.in", std::string(content));
     size_t bytesRead = 0;
     size_t readsCounted = 0;
-    HostSetExitHook(ThrowOnExit);
     std::string failure;
-    try {
+    const testing::ProgramEnd end = testing::CatchProgramEnd([&] {
         setenv("87", software ? "N" : "y", 1);
         std::byte noProgramData[1];
         StartUp(noProgramData, ProgramChannels);
@@ -358,11 +355,11 @@ std::string CheckNumberReaders(std::string_view data) {
                           std::to_string(call.code);
             }
         }
-    } catch (const ReadersEnded&) {
+    });
+    if (end.ended) {
         failure = "a number reader ended the program";
     }
     HostRestoreProcessHandling();
-    HostSetExitHook(nullptr);
     return failure;
 }
 

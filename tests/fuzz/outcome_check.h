@@ -5,17 +5,16 @@
 
 #include <string>
 
-#include "tests/fuzz/in_process_run.h"
+#include "tests/support/program_run.h"
 
 namespace tolve::fuzz {
+
+using testing::ProgramRun;
 
 // The numbers a run-time error can carry: the operating system's codes 2 to
 // 6, the channel and number codes 101 to 106, device errors 150 to 181, and
 // 200, 201, 202, 205, 207, 215.
 bool IsRunErrorNumber(int number);
-
-// Whether `text` is exactly the run-time error message for `number`.
-bool IsRunErrorMessage(const std::string& text, int number);
 
 // Whether `text` is one result line: digits, point, two digits (or the
 // scientific form of a huge value), CR LF.

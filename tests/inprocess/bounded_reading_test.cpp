@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "tests/fuzz/in_process_run.h"
+#include "tests/support/program_run.h"
 
-namespace tolve::fuzz {
+namespace tolve::testing {
 namespace {
 
 constexpr size_t Block = 128;
@@ -25,7 +25,7 @@ std::string Repeated(const std::string& text, size_t count) {
 
 // Every read asks for one block.
 void ExpectWholeBlockReads(const ScriptedFiles& files) {
-    for (const testing::LoggedFileCall& call : files.Calls(FileCall::Read)) {
+    for (const LoggedFileCall& call : files.Calls(FileCall::Read)) {
         ASSERT_EQ(call.requested, Block) << "read #" << call.number;
     }
 }
@@ -77,4 +77,4 @@ TEST(BoundedReading, ALongRunOfTokenBytesIsCutAtTheTokenLimit) {
 }
 
 }  // namespace
-}  // namespace tolve::fuzz
+}  // namespace tolve::testing

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/fuzz/in_process_run.h"
-#include "tests/fuzz/outcome_check.h"
+#include "tests/support/program_run.h"
+#include "tests/support/run_error_message_match.h"
 
-namespace tolve::fuzz {
+namespace tolve::testing {
 namespace {
 
 // Two blocks and a token that ends at the end of the data, so that the
@@ -72,7 +72,7 @@ void ExpectCleanEnd(const ProgramRun& run, int number, int scriptedFailures) {
     }
     EXPECT_EQ(run.files->OpenNamedHandles(), 0) << "a handle was left open";
     int failed = 0;
-    for (const testing::LoggedFileCall& call : run.files->Log()) {
+    for (const LoggedFileCall& call : run.files->Log()) {
         failed += call.code != 0 ? 1 : 0;
     }
     EXPECT_EQ(failed, scriptedFailures) << "a host call failed that was not made to fail (a handle used after its close?)";
@@ -95,7 +95,7 @@ TEST(FaultInjection, TheMatrixCoversEveryHostCallOfARun) {
     Start(run);
     ASSERT_EQ(run.status(), 0) << Describe(run);
     EXPECT_EQ(run.output(), Line);
-    const std::vector<testing::LoggedFileCall>& log = run.files->Log();
+    const std::vector<LoggedFileCall>& log = run.files->Log();
     ASSERT_EQ(log.size(), std::size(Calls)) << Describe(run);
     for (size_t i = 0; i < log.size(); ++i) {
         EXPECT_EQ(log[i].call, Calls[i].call) << "call " << i + 1 << ": " << Calls[i].what;
@@ -222,4 +222,4 @@ TEST(FaultInjection, AFailedReadInsideAnInvalidTokenGives106) {
 }
 
 }  // namespace
-}  // namespace tolve::fuzz
+}  // namespace tolve::testing

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "tests/unit/arithmetic_choice.h"
-#include "tests/unit/scripted_files.h"
+#include "tests/support/arithmetic_choice.h"
+#include "tests/support/scripted_files.h"
 #include "base/run_errors.h"
 #include "runtime/io_result.h"
 #include "textio/number_input.h"

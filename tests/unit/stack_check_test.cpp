@@ -6,7 +6,8 @@
 
 #include "runtime/floating_point.h"
 #include "runtime/termination.h"
-#include "tests/unit/program_end.h"
+#include "tests/support/program_end.h"
+#include "tests/support/program_state.h"
 
 namespace tolve {
 namespace {
@@ -38,7 +39,7 @@ TEST(StackCheck, FailsExactlyWhenTheStorageAndTheReserveDoNotFit) {
         {"a full stack one byte too low", SoftwareStackLimit + 511, SoftwareStackLimit, 0, true},
     };
     for (const StackCase& c : cases) {
-        termination = TerminationState{};
+        testing::ResetProgramState();
         stack = StackState{c.position, c.limit};
         int line = 0;
         const testing::ProgramEnd end = testing::CatchProgramEnd([&] {
@@ -60,7 +61,7 @@ TEST(StackCheck, FailsExactlyWhenTheStorageAndTheReserveDoNotFit) {
 }
 
 TEST(StackCheck, AFrameTakesItsStorageAndGivesItBackOnReturn) {
-    termination = TerminationState{};
+    testing::ResetProgramState();
     stack = StackState{StackSize, 0};
     {
         const StackFrame outer(10);
@@ -76,7 +77,7 @@ TEST(StackCheck, AFrameTakesItsStorageAndGivesItBackOnReturn) {
 }
 
 TEST(StackCheck, AFrameThatDoesNotFitEndsTheProgramBeforeTakingAnything) {
-    termination = TerminationState{};
+    testing::ResetProgramState();
     stack = StackState{600, SoftwareStackLimit};
     const testing::ProgramEnd end = testing::CatchProgramEnd([] { const StackFrame frame(10); });
     EXPECT_TRUE(end.ended);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/scripted_files.h"
+#include "tests/support/scripted_files.h"
 #include "base/run_errors.h"
 #include "runtime/io_result.h"
 #include "textio/number_input.h"

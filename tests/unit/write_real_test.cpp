@@ -7,11 +7,12 @@
 #include <string>
 
 #include "runtime/arithmetic.h"
-#include "tests/unit/arithmetic_choice.h"
+#include "tests/support/arithmetic_choice.h"
 #include "tests/unit/exact_conversion_model.h"
-#include "tests/unit/scripted_files.h"
+#include "tests/support/scripted_files.h"
 #include "base/run_errors.h"
 #include "runtime/io_result.h"
+#include "textio/number_input.h"
 #include "textio/real_output.h"
 
 namespace tolve {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "runtime/software/soft_arithmetic.h"
-#include "tests/unit/extended_hex.h"
+#include "tests/support/extended_hex.h"
 #if TOLVE_HAS_X87
 #include "host/x87_unit.h"
 #endif
