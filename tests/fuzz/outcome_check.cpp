@@ -1,5 +1,9 @@
 #include "tests/fuzz/outcome_check.h"
 
+#include <algorithm>
+#include <iterator>
+
+#include "base/run_errors.h"
 #include "tests/support/run_error_message_match.h"
 
 namespace tolve::fuzz {
@@ -26,11 +30,30 @@ bool WithinBisectionRange(const std::string& line) {
     return line.compare(0, 13, "2000000000000") < 0 || line.compare(0, 16, "2000000000000.00") == 0;
 }
 
+constexpr bool EndsARun(uint16_t number) {
+    const RunErrorKind* kind = FindRunErrorKind(number);
+    return kind != nullptr && kind->endsARun;
+}
+
+static_assert(std::all_of(std::begin(FaultFreeRunErrors), std::end(FaultFreeRunErrors), EndsARun),
+              "every error of a fault-free run is one the table says a run can end with");
+
 }  // namespace
 
 bool IsRunErrorNumber(int number) {
-    return (number >= 2 && number <= 6) || (number >= 101 && number <= 106) || (number >= 150 && number <= 181) ||
-           number == 200 || number == 201 || number == 202 || number == 205 || number == 207 || number == 215;
+    if (number < 0 || number > 255 || number == runerror::UserBreak) {
+        return false;
+    }
+    return EndsARun(static_cast<uint16_t>(number));
+}
+
+bool IsFaultFreeRunError(int number) {
+    for (const uint16_t faultFree : FaultFreeRunErrors) {
+        if (number == faultFree) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool IsResultLine(const std::string& text) {
@@ -97,9 +120,7 @@ std::string JudgeFaultFreeRun(const ProgramRun& run, size_t inputSize) {
         }
         return "";
     }
-    // Without a failing host call only the number text, the ring checks and
-    // the arithmetic can end a run.
-    if (status != 106 && status != 200 && status != 201 && status != 205 && status != 207) {
+    if (!IsFaultFreeRunError(status)) {
         return "exit status " + std::to_string(status) + " is not a run-time error of a fault-free run";
     }
     if (!IsRunErrorMessage(standardOutput, status)) {
