@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "base/run_errors.h"
 #include "tests/support/program_run.h"
 
 namespace tolve::testing {
@@ -61,9 +62,10 @@ struct EndlessToken {
 
 TEST(BoundedReading, ALongRunOfTokenBytesIsCutAtTheTokenLimit) {
     const EndlessToken cases[] = {
-        {"N as a run of nonzero digits: its first 32 overflow", std::string(EightMegabytes, '1'), 106, "", 1},
+        {"N as a run of nonzero digits: its first 32 overflow", std::string(EightMegabytes, '1'),
+         runerror::InvalidNumber, "", 1},
         {"N as a run of zeros: the first 32 are N = 0", std::string(EightMegabytes, '0'), 0, "0.00\r\n", 1},
-        {"a run of letters", std::string(EightMegabytes, 'x'), 106, "", 1},
+        {"a run of letters", std::string(EightMegabytes, 'x'), runerror::InvalidNumber, "", 1},
         {"three radii cut from one run of digits", "3 " + std::string(EightMegabytes, '1'), 0,
          "2000000000000.00\r\n", 2},
     };

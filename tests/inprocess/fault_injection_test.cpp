@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/run_errors.h"
 #include "tests/support/program_run.h"
 #include "tests/support/run_error_message_match.h"
 
@@ -23,7 +24,11 @@ const std::string Line = "0.15\r\n";
 
 // Every code the host layer maps a failure to (2 to 6, the device errors it
 // knows) and the last device error number.
-const uint16_t Codes[] = {2, 3, 4, 5, 6, 150, 152, 160, 161, 162, 181};
+const uint16_t Codes[] = {
+    runerror::FileNotFound, runerror::PathNotFound, runerror::TooManyOpenFiles, runerror::AccessDenied,
+    runerror::InvalidHandle, runerror::WriteProtected, runerror::DriveNotReady, runerror::WriteFault,
+    runerror::ReadFault, runerror::GeneralFailure, runerror::LastDeviceError,
+};
 
 enum class OutputAfter { Missing, Empty, Line };
 
@@ -126,9 +131,9 @@ TEST(FaultInjection, AShortWriteOfTheLineToADiskFileIs101AndKeepsWhatWasWritten)
         ProgramRun run = WithInput(Input);
         run.files->Limit(FileCall::Write, 1, bytes);
         Start(run);
-        EXPECT_EQ(run.status(), 101) << Describe(run);
+        EXPECT_EQ(run.status(), runerror::DiskFull) << Describe(run);
         EXPECT_EQ(run.output(), Line.substr(0, bytes));
-        ExpectCleanEnd(run, 101, 0);
+        ExpectCleanEnd(run, runerror::DiskFull, 0);
     }
 }
 
@@ -138,9 +143,9 @@ TEST(FaultInjection, ADiskThatFillsUpIs101) {
         ProgramRun run = WithInput(Input);
         run.files->SetDiskSpace(room);
         Start(run);
-        EXPECT_EQ(run.status(), 101) << Describe(run);
+        EXPECT_EQ(run.status(), runerror::DiskFull) << Describe(run);
         EXPECT_EQ(run.output(), Line.substr(0, room));
-        ExpectCleanEnd(run, 101, 0);
+        ExpectCleanEnd(run, runerror::DiskFull, 0);
     }
 }
 
@@ -189,9 +194,9 @@ TEST(FaultInjection, FailingClosesAfterARunTimeErrorChangeNothing) {
             ProgramRun run = WithInput("3 1 x 1");
             run.files->Fail(call.call, call.number, code);
             Start(run);
-            EXPECT_EQ(run.status(), 106) << Describe(run);
+            EXPECT_EQ(run.status(), runerror::InvalidNumber) << Describe(run);
             EXPECT_EQ(run.output(), Expected(call.output));
-            ExpectCleanEnd(run, 106, 1);
+            ExpectCleanEnd(run, runerror::InvalidNumber, 1);
         }
     }
 }
@@ -214,11 +219,11 @@ TEST(FaultInjection, AReadThatKeepsFailingIsReportedOnce) {
 // as it came, and 106 replaces the host's code.
 TEST(FaultInjection, AFailedReadInsideAnInvalidTokenGives106) {
     ProgramRun run = WithInput(std::string(124, ' ') + "3 1x" + "y 1 1");
-    run.files->Fail(FileCall::Read, 2, 161);
+    run.files->Fail(FileCall::Read, 2, runerror::ReadFault);
     Start(run);
-    EXPECT_EQ(run.status(), 106) << Describe(run);
+    EXPECT_EQ(run.status(), runerror::InvalidNumber) << Describe(run);
     EXPECT_EQ(run.output(), "");
-    ExpectCleanEnd(run, 106, 1);
+    ExpectCleanEnd(run, runerror::InvalidNumber, 1);
 }
 
 }  // namespace

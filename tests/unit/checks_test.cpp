@@ -7,6 +7,7 @@
 
 #include <climits>
 
+#include "base/run_errors.h"
 #include "runtime/termination.h"
 #include "solver/ring_constants.h"
 #include "tests/support/program_end.h"
@@ -35,7 +36,7 @@ TEST(Checks, RangeCheckPassesTheBoundsThemselvesAndFailsOneBeyond) {
         const testing::ProgramEnd end = testing::CatchProgramEnd([&] { RangeCheck(c.value, c.bounds); });
         EXPECT_EQ(end.ended, !c.inRange) << c.value << " in " << c.bounds.minimum << ".." << c.bounds.maximum;
         if (end.ended) {
-            EXPECT_EQ(end.status, 201) << c.value;
+            EXPECT_EQ(end.status, runerror::RangeCheck) << c.value;
         }
     }
 }
@@ -45,11 +46,15 @@ TEST(Checks, OverflowCheckFailsOnlyAfterAnOverflow) {
     EXPECT_FALSE(testing::CatchProgramEnd([] { OverflowCheck(false); }).ended);
     const testing::ProgramEnd end = testing::CatchProgramEnd([] { OverflowCheck(true); });
     EXPECT_TRUE(end.ended);
-    EXPECT_EQ(end.status, 215);
+    EXPECT_EQ(end.status, runerror::ArithmeticOverflow);
 }
 
 TEST(Checks, IoCheckTurnsAPendingCodeIntoTheRunErrorOfThatNumber) {
-    const uint16_t codes[] = {2, 3, 4, 5, 6, 101, 103, 106, 150, 162, 181};
+    const uint16_t codes[] = {
+        runerror::FileNotFound, runerror::PathNotFound, runerror::TooManyOpenFiles, runerror::AccessDenied,
+        runerror::InvalidHandle, runerror::DiskFull, runerror::NotOpen, runerror::InvalidNumber,
+        runerror::WriteProtected, runerror::GeneralFailure, runerror::LastDeviceError,
+    };
     for (uint16_t code : codes) {
         testing::ResetProgramState();
         IoResult = code;
@@ -67,7 +72,7 @@ TEST(Checks, AFailingCheckNamesTheLineOfItsCallInItsCallersFile) {
     int lines[3] = {};
     testing::ProgramEnd ends[3];
     testing::ResetProgramState();
-    IoResult = 5;
+    IoResult = runerror::AccessDenied;
     ends[0] = testing::CatchProgramEnd([&] {
         lines[0] = __LINE__ + 1;
         IoCheck();

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "base/run_errors.h"
 #include "host/host_files.h"
 #include "runtime/startup.h"
 #include "runtime/termination.h"
@@ -73,7 +74,7 @@ TEST_F(ProcessHandlingTest, AUserBreakRunsTheWholeTerminationAndEndsWith255Witho
             raise(signalNumber);
         });
         EXPECT_EQ(end.signal, 0) << signalNumber;
-        EXPECT_EQ(end.exitStatus, 255) << signalNumber;
+        EXPECT_EQ(end.exitStatus, runerror::UserBreak) << signalNumber;
         EXPECT_EQ(end.standardOutput, "") << signalNumber;
         EXPECT_EQ(Contents(OutputPath()), "0.15\r\n") << signalNumber;
     }
@@ -143,7 +144,7 @@ TEST_F(ProcessHandlingTest, ADivisionFaultIsRunError200AtTheSamePlaceEveryTime) 
         });
     }
     EXPECT_EQ(ends[0].signal, 0);
-    EXPECT_EQ(ends[0].exitStatus, 200);
+    EXPECT_EQ(ends[0].exitStatus, runerror::DivisionByZero);
     EXPECT_TRUE(testing::IsRunErrorMessage(ends[0].standardOutput, runerror::DivisionByZero)) << ends[0].standardOutput;
     EXPECT_EQ(ends[0].standardOutput, ends[1].standardOutput);
     EXPECT_EQ(Contents(OutputPath()), "x");

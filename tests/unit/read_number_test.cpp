@@ -159,10 +159,10 @@ TEST_P(ReadNumberTest, AnInvalidTokenIsConsumedButNotTheByteAfterIt) {
 
 TEST_P(ReadNumberTest, APendingIoResultConsumesNothing) {
     Open("  5 6");
-    IoResult = 5;
+    IoResult = runerror::AccessDenied;
     EXPECT_EQ(ReadInteger(Input), 0);
     EXPECT_TRUE(SameBits(ReadReal(Input), PositiveZero));
-    EXPECT_EQ(IoResult, 5);
+    EXPECT_EQ(IoResult, runerror::AccessDenied);
     EXPECT_EQ(files->Count(FileCall::Read), 0);
     EXPECT_EQ(Input.position, 0);
     IoResult = 0;
@@ -189,21 +189,21 @@ TEST_P(ReadNumberTest, AChannelNotReadingGives104) {
 TEST_P(ReadNumberTest, AReadFailureEndsTheScan) {
     Open(std::string(130, ' ') + "12345");
     files->Limit(FileCall::Read, 2, 5);
-    files->FailFrom(FileCall::Read, 3, 161);
+    files->FailFrom(FileCall::Read, 3, runerror::ReadFault);
     EXPECT_EQ(ReadInteger(Input), 123);
-    EXPECT_EQ(IoResult, 161);
+    EXPECT_EQ(IoResult, runerror::ReadFault);
 
     Open(std::string(130, ' ') + "1.5e3");
     files->Limit(FileCall::Read, 2, 6);
-    files->FailFrom(FileCall::Read, 3, 161);
+    files->FailFrom(FileCall::Read, 3, runerror::ReadFault);
     EXPECT_TRUE(SameBits(ReadReal(Input), PositiveZero));
     EXPECT_EQ(IoResult, runerror::InvalidNumber) << "1.5e is invalid";
 
     Open("   7");
     files->Limit(FileCall::Read, 1, 2);
-    files->FailFrom(FileCall::Read, 2, 161);
+    files->FailFrom(FileCall::Read, 2, runerror::ReadFault);
     EXPECT_EQ(ReadInteger(Input), 0);
-    EXPECT_EQ(IoResult, 161);
+    EXPECT_EQ(IoResult, runerror::ReadFault);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothArithmetics, ReadNumberTest,

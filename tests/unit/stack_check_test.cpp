@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/run_errors.h"
 #include "runtime/floating_point.h"
 #include "runtime/termination.h"
 #include "tests/support/program_end.h"
@@ -48,7 +49,7 @@ TEST(StackCheck, FailsExactlyWhenTheStorageAndTheReserveDoNotFit) {
         });
         EXPECT_EQ(end.ended, c.fails) << c.name;
         if (end.ended) {
-            EXPECT_EQ(end.status, 202) << c.name;
+            EXPECT_EQ(end.status, runerror::StackOverflow) << c.name;
             EXPECT_EQ(end.location.segment, SourceFileSegment(__FILE__)) << c.name;
             EXPECT_EQ(end.location.offset, line) << c.name;
             char expected[40];
@@ -81,7 +82,7 @@ TEST(StackCheck, AFrameThatDoesNotFitEndsTheProgramBeforeTakingAnything) {
     stack = StackState{600, SoftwareStackLimit};
     const testing::ProgramEnd end = testing::CatchProgramEnd([] { const StackFrame frame(10); });
     EXPECT_TRUE(end.ended);
-    EXPECT_EQ(end.status, 202);
+    EXPECT_EQ(end.status, runerror::StackOverflow);
     EXPECT_EQ(stack.position, 600);
 }
 

@@ -21,8 +21,7 @@ namespace {
 using testing::Arithmetic;
 using testing::FileCall;
 using testing::ScriptedFiles;
-
-constexpr uint16_t GeneralFailure = 162;
+using runerror::GeneralFailure;
 
 class WriteRealTest : public ::testing::TestWithParam<Arithmetic> {
 protected:
@@ -115,12 +114,12 @@ TEST_P(WriteRealTest, WriteLineFlushesADeviceAfterItsOwnFailedWrite) {
 TEST_P(WriteRealTest, APendingFailureAppendsNothing) {
     Open(true);
     WriteChars(Output, "ab", 2);
-    IoResult = 101;
+    IoResult = runerror::DiskFull;
     (void)Divide(One, FromInt32(3));
     WriteReal(Output, One, 10, 2);
     EXPECT_EQ(ExceptionFlags(), 0);
     WriteLine(Output);
-    EXPECT_EQ(IoResult, 101);
+    EXPECT_EQ(IoResult, runerror::DiskFull);
     EXPECT_EQ(Writes(), 0);
     EXPECT_EQ(Output.position, 2);
 }
