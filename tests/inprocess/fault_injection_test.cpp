@@ -226,5 +226,16 @@ TEST(FaultInjection, AFailedReadInsideAnInvalidTokenGives106) {
     ExpectCleanEnd(run, runerror::InvalidNumber, 1);
 }
 
+// The same for N: ReadInteger converts the "3x" that came before the read
+// failed, and 106 replaces the host's code.
+TEST(FaultInjection, AFailedReadInsideAnInvalidCountGives106) {
+    ProgramRun run = WithInput(std::string(126, ' ') + "3x" + "y 1 1 1");
+    run.files->Fail(FileCall::Read, 2, runerror::ReadFault);
+    Start(run);
+    EXPECT_EQ(run.status(), runerror::InvalidNumber) << Describe(run);
+    EXPECT_EQ(run.output(), "");
+    ExpectCleanEnd(run, runerror::InvalidNumber, 1);
+}
+
 }  // namespace
 }  // namespace tolve::testing

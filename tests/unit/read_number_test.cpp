@@ -206,6 +206,19 @@ TEST_P(ReadNumberTest, AReadFailureEndsTheScan) {
     EXPECT_EQ(IoResult, runerror::ReadFault);
 }
 
+// The part of an integer token that came before the read failed is
+// converted all the same, and when it is no number, 106 takes the place of
+// the host's code: "12x" of "12x45".
+TEST_P(ReadNumberTest, AReadFailureInsideAnInvalidIntegerTokenGives106) {
+    Open(std::string(130, ' ') + "12x45 7");
+    files->Limit(FileCall::Read, 2, 5);
+    files->FailFrom(FileCall::Read, 3, runerror::ReadFault);
+    EXPECT_EQ(ReadInteger(Input), 0);
+    EXPECT_EQ(IoResult, runerror::InvalidNumber);
+    EXPECT_EQ(Input.position, Input.end) << "the part that came is consumed";
+    EXPECT_EQ(files->Count(FileCall::Read), 3);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothArithmetics, ReadNumberTest,
                          ::testing::Values(Arithmetic::Coprocessor, Arithmetic::Software),
                          [](const auto& info) { return testing::ArithmeticName(info.param); });
