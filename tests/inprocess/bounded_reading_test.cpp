@@ -4,7 +4,9 @@
 // however long its run of bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "base/run_errors.h"
 #include "tests/support/program_run.h"
@@ -75,6 +77,33 @@ TEST(BoundedReading, ALongRunOfTokenBytesIsCutAtTheTokenLimit) {
         EXPECT_EQ(run.status(), token.status);
         EXPECT_EQ(run.output(), token.line);
         EXPECT_EQ(run.files->Count(FileCall::Read), token.reads);
+    }
+}
+
+// With N of 102 or more the 102nd read request is made, and takes its token,
+// before the index check ends the run with 201. The 101 radii end in the
+// second block and the 102nd token runs from there into the third, so
+// reading that token is what reads the third block; nothing is read after
+// it, however many tokens follow.
+TEST(BoundedReading, AnOversizedRingReadsThe102ndTokenBeforeItEnds) {
+    for (const char* n : {"102", "32767"}) {
+        SCOPED_TRACE("N = " + std::string(n));
+        std::string input = std::string(n) + " " + Repeated("1 ", 101);
+        input += std::string(2 * Block - 2 - input.size(), ' ') + "1e5 " + Repeated("1 ", 300);
+        ASSERT_EQ(input.substr(2 * Block - 2, 4), "1e5 ");
+        const ProgramRun run = RunProgramOn(input, Arithmetic::Coprocessor);
+        EXPECT_EQ(run.status(), runerror::RangeCheck);
+        EXPECT_EQ(run.output(), "");
+        const std::vector<LoggedFileCall> reads = run.files->Calls(FileCall::Read);
+        ASSERT_EQ(reads.size(), 3u) << run.files->Describe();
+        EXPECT_EQ(reads[2].transferred, Block);
+        // Every read came before tolve.in was closed.
+        const std::vector<LoggedFileCall>& log = run.files->Log();
+        const auto close = std::find_if(log.begin(), log.end(),
+                                        [](const LoggedFileCall& call) { return call.call == FileCall::Close; });
+        ASSERT_NE(close, log.end());
+        const auto isRead = [](const LoggedFileCall& call) { return call.call == FileCall::Read; };
+        EXPECT_TRUE(std::none_of(close, log.end(), isRead)) << run.files->Describe();
     }
 }
 
