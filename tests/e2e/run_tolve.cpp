@@ -134,7 +134,8 @@ std::vector<std::string> ChildCommand() {
     for (std::string word; prefix >> word;) {
         words.push_back(word);
     }
-    words.emplace_back(TOLVE_BINARY);
+    const char* elsewhere = std::getenv("TOLVE_E2E_BINARY");
+    words.emplace_back(elsewhere != nullptr && *elsewhere != '\0' ? elsewhere : TOLVE_BINARY);
     return words;
 }
 

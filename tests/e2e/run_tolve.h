@@ -62,6 +62,8 @@ struct RunOutcome {
     }
 };
 
+// The binary is the one this build made, or the one the environment entry
+// TOLVE_E2E_BINARY names (a copy that another user may run).
 RunOutcome RunTolve(const RunSetup& setup);
 
 // Runs the setup under the coprocessor ("87=y") and under the software
