@@ -1,5 +1,7 @@
 // The capture on a POSIX host: a file in memory (or an unlinked temporary
-// file) takes the place of file descriptor 1.
+// file) takes the place of file descriptor 1. An ended capture leaves its
+// file, emptied, for the next one, so that a test or fuzz target that runs
+// the program many times does not make a file each time.
 #include "tests/support/standard_output_capture.h"
 
 #include <fcntl.h>
@@ -18,7 +20,18 @@ namespace {
     std::abort();
 }
 
+// The file an ended capture left behind, or -1.
+int spareFile = -1;
+
 int MakeCaptureFile() {
+    if (spareFile >= 0) {
+        const int file = spareFile;
+        spareFile = -1;
+        if (ftruncate(file, 0) != 0 || lseek(file, 0, SEEK_SET) != 0) {
+            Fail("standard output capture file");
+        }
+        return file;
+    }
 #if defined(__linux__)
     const int file = memfd_create("tolve-stdout", MFD_CLOEXEC);
 #else
@@ -74,7 +87,11 @@ std::string StandardOutputCapture::End() {
     while ((n = read(capture, buffer, sizeof buffer)) > 0) {
         text.append(buffer, static_cast<size_t>(n));
     }
-    close(capture);
+    if (spareFile < 0) {
+        spareFile = capture;
+    } else {
+        close(capture);
+    }
     capture_ = -1;
     saved_ = -1;
     return text;
