@@ -11,18 +11,18 @@
 #include <string>
 #include <string_view>
 
-#include "host/host_process.h"
 #include "base/extended.h"
+#include "base/run_errors.h"
+#include "host/host_process.h"
 #include "runtime/floating_point.h"
+#include "runtime/io_result.h"
 #include "runtime/startup.h"
 #include "runtime/termination.h"
 #include "tests/fuzz/targets.h"
-#include "tests/support/extended_hex.h"
 #include "tests/support/arithmetic_choice.h"
+#include "tests/support/extended_hex.h"
 #include "tests/support/program_end.h"
 #include "tests/support/scripted_files.h"
-#include "base/run_errors.h"
-#include "runtime/io_result.h"
 #include "textio/number_input.h"
 #include "textio/text_channel.h"
 

@@ -1,7 +1,7 @@
 // The whole program on arbitrary bytes as "tolve.in".
-#include "tests/support/program_run.h"
 #include "tests/fuzz/outcome_check.h"
 #include "tests/fuzz/targets.h"
+#include "tests/support/program_run.h"
 
 namespace tolve::fuzz {
 

@@ -34,12 +34,12 @@
 #include <string>
 #include <vector>
 
+#include "base/run_errors.h"
 #include "runtime/arithmetic.h"
+#include "runtime/io_result.h"
 #include "tests/support/arithmetic_choice.h"
 #include "tests/support/extended_hex.h"
 #include "tests/support/scripted_files.h"
-#include "base/run_errors.h"
-#include "runtime/io_result.h"
 #include "textio/number_input.h"
 #include "textio/real_output.h"
 

@@ -8,9 +8,9 @@
 
 #include "runtime/arithmetic.h"
 #include "tests/support/arithmetic_choice.h"
+#include "tests/support/program_end.h"
 #include "tests/unit/decimal_text.h"
 #include "tests/unit/matches_digits.h"
-#include "tests/support/program_end.h"
 
 namespace tolve {
 namespace {

@@ -8,11 +8,11 @@
 #include <climits>
 
 #include "base/run_errors.h"
+#include "runtime/io_result.h"
 #include "runtime/termination.h"
 #include "solver/ring_constants.h"
 #include "tests/support/program_end.h"
 #include "tests/support/program_state.h"
-#include "runtime/io_result.h"
 
 namespace tolve {
 namespace {

@@ -11,8 +11,8 @@
 #include "runtime/arithmetic.h"
 #include "runtime/error_location.h"
 #include "tests/support/arithmetic_choice.h"
-#include "tests/unit/decimal_text.h"
 #include "tests/support/program_end.h"
+#include "tests/unit/decimal_text.h"
 
 #if TOLVE_HAS_X87
 #include "host/x87_unit.h"

@@ -9,10 +9,10 @@
 
 #include "runtime/arithmetic.h"
 #include "tests/support/arithmetic_choice.h"
-#include "tests/unit/exact_conversion_model.h"
-#include "tests/unit/exact_integer.h"
 #include "tests/support/extended_hex.h"
 #include "tests/support/program_end.h"
+#include "tests/unit/exact_conversion_model.h"
+#include "tests/unit/exact_integer.h"
 #include "textio/real_output.h"
 
 namespace tolve {

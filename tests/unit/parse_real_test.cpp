@@ -8,9 +8,9 @@
 
 #include "runtime/arithmetic.h"
 #include "tests/support/arithmetic_choice.h"
-#include "tests/unit/exact_integer.h"
 #include "tests/support/extended_hex.h"
 #include "tests/support/program_end.h"
+#include "tests/unit/exact_integer.h"
 #include "textio/number_input.h"
 
 namespace tolve {

@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "tests/support/arithmetic_choice.h"
-#include "tests/support/scripted_files.h"
 #include "base/run_errors.h"
 #include "runtime/io_result.h"
+#include "tests/support/arithmetic_choice.h"
+#include "tests/support/scripted_files.h"
 #include "textio/number_input.h"
 
 namespace tolve {

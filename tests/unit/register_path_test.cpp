@@ -17,9 +17,9 @@
 #include "solver/ring_constants.h"
 #include "solver/ring_data.h"
 #include "tests/support/arithmetic_choice.h"
-#include "tests/unit/decimal_text.h"
 #include "tests/support/extended_hex.h"
 #include "tests/support/program_end.h"
+#include "tests/unit/decimal_text.h"
 
 namespace tolve {
 namespace {

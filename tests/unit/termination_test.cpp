@@ -12,8 +12,8 @@
 #include <string>
 
 #include "host/host_files.h"
-#include "runtime/run_error_message.h"
 #include "runtime/io_result.h"
+#include "runtime/run_error_message.h"
 #include "tests/support/program_end.h"
 #include "tests/support/program_state.h"
 #include "textio/text_channel.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/scripted_files.h"
 #include "base/run_errors.h"
 #include "runtime/io_result.h"
+#include "tests/support/scripted_files.h"
 #include "textio/number_input.h"
 
 namespace tolve {

@@ -6,12 +6,12 @@
 #include <random>
 #include <string>
 
-#include "runtime/arithmetic.h"
-#include "tests/support/arithmetic_choice.h"
-#include "tests/unit/exact_conversion_model.h"
-#include "tests/support/scripted_files.h"
 #include "base/run_errors.h"
+#include "runtime/arithmetic.h"
 #include "runtime/io_result.h"
+#include "tests/support/arithmetic_choice.h"
+#include "tests/support/scripted_files.h"
+#include "tests/unit/exact_conversion_model.h"
 #include "textio/number_input.h"
 #include "textio/real_output.h"
 
