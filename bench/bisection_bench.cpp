@@ -14,7 +14,7 @@
 #include "solver/radius_bisection.h"
 #include "solver/ring_constants.h"
 #include "solver/ring_data.h"
-#include "tests/unit/arithmetic_choice.h"
+#include "tests/support/arithmetic_choice.h"
 #include "runtime/io_result.h"
 
 namespace tolve {

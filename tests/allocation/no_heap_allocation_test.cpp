@@ -16,7 +16,8 @@
 
 #include "host/host_process.h"
 #include "solver/program_flow.h"
-#include "tests/unit/program_end.h"
+#include "tests/support/arithmetic_choice.h"
+#include "tests/support/program_end.h"
 
 namespace {
 
@@ -165,9 +166,9 @@ std::string ReadWholeFile(int descriptor) {
 }
 
 // Runs the program in a fresh directory holding `input` as "tolve.in" (no
-// file when there is none), with the environment entry "87" set to
+// file when there is none), with the environment entry "87" chosen for
 // `arithmetic`.
-CountedRun RunCounted(const std::optional<std::string>& input, const char* arithmetic) {
+CountedRun RunCounted(const std::optional<std::string>& input, testing::Arithmetic arithmetic) {
     CountedRun run;
     std::string directory = (std::filesystem::temp_directory_path() / "tolve-heap-XXXXXX").string();
     if (mkdtemp(directory.data()) == nullptr) {
@@ -179,7 +180,7 @@ CountedRun RunCounted(const std::optional<std::string>& input, const char* arith
         EXPECT_EQ(write(file, input->data(), input->size()), static_cast<ssize_t>(input->size()));
         close(file);
     }
-    setenv("87", arithmetic, 1);
+    setenv("87", testing::EnvironmentValue87(arithmetic), 1);
     const int previousDirectory = open(".", O_RDONLY | O_DIRECTORY);
     EXPECT_EQ(chdir(directory.c_str()), 0);
 
@@ -219,7 +220,7 @@ struct HeapCase {
     std::optional<std::string> output;
 };
 
-class NoHeapAllocation : public ::testing::TestWithParam<const char*> {};
+class NoHeapAllocation : public ::testing::TestWithParam<testing::Arithmetic> {};
 
 TEST(CountingAllocator, SeesTheAllocationsMadeWhileCounting) {
     allocations = 0;
@@ -251,8 +252,9 @@ TEST_P(NoHeapAllocation, WholeRunsAllocateNothing) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothArithmetics, NoHeapAllocation, ::testing::Values("Y", "N"),
-                         [](const auto& info) { return std::string(info.param[0] == 'Y' ? "Coprocessor" : "Software"); });
+INSTANTIATE_TEST_SUITE_P(BothArithmetics, NoHeapAllocation,
+                         ::testing::Values(testing::Arithmetic::Coprocessor, testing::Arithmetic::Software),
+                         [](const auto& info) { return testing::ArithmeticName(info.param); });
 
 }  // namespace
 }  // namespace tolve

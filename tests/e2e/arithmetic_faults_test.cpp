@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/run_errors.h"
 #include "tests/e2e/run_tolve.h"
 
 namespace tolve::e2e {
@@ -17,11 +18,11 @@ struct FaultCase {
 
 TEST(ArithmeticFaults, EndWithTheirRunTimeErrorAndAnEmptyOutputFile) {
     const FaultCase cases[] = {
-        {"a zero radius next to a positive one", "3 1 1 0", 207},
-        {"a zero radius between positive ones", "4 2 0 2 2", 207},
-        {"a radius of minus the first estimate", "3 -1e12 5 5", 200},
-        {"minus the first estimate next to zero", "3 -1e12 0 5", 207},
-        {"neighbours whose sum passes the largest Extended", "3 1e4932 1e4932 1", 205},
+        {"a zero radius next to a positive one", "3 1 1 0", runerror::InvalidOperation},
+        {"a zero radius between positive ones", "4 2 0 2 2", runerror::InvalidOperation},
+        {"a radius of minus the first estimate", "3 -1e12 5 5", runerror::DivisionByZero},
+        {"minus the first estimate next to zero", "3 -1e12 0 5", runerror::InvalidOperation},
+        {"neighbours whose sum passes the largest Extended", "3 1e4932 1e4932 1", runerror::FloatingPointOverflow},
     };
     for (const FaultCase& fault : cases) {
         const RunOutcome outcome = RunWithInput(fault.input);
@@ -32,7 +33,7 @@ TEST(ArithmeticFaults, EndWithTheirRunTimeErrorAndAnEmptyOutputFile) {
 
 TEST(ArithmeticFaults, ANumberBeyondTheRangeIsInvalidTextNotAnOverflow) {
     for (const char* input : {"3 1e5000 1 1", "3 1 1 1.2e4932", "3 1 -1e4933 1"}) {
-        ExpectRunError(RunWithInput(input), 106, input);
+        ExpectRunError(RunWithInput(input), runerror::InvalidNumber, input);
     }
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "base/run_errors.h"
 #include "tests/e2e/run_tolve.h"
 
 namespace tolve::e2e {
@@ -165,7 +166,7 @@ struct EndlessCase {
 
 TEST_F(BoundedInput, AnEndlessStreamIsReadOnlyUpToTheRing) {
     const EndlessCase cases[] = {
-        {"one endless token of digits", "", "1", 106, ""},
+        {"one endless token of digits", "", "1", runerror::InvalidNumber, ""},
         {"one endless token of zeros, which is N = 0", "", "0", 0, "0.00\r\n"},
         {"the ring, then tokens without end", "3 1 1 1 ", "1e5 $ff x ", 0, "0.15\r\n"},
         {"three radii cut from one endless token", "3 ", "7", 0, "2000000000000.00\r\n"},

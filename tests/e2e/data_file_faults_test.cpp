@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "base/run_errors.h"
 #include "tests/e2e/run_tolve.h"
 
 namespace tolve::e2e {
@@ -42,7 +43,7 @@ TEST(DataFileFaults, OutputFileThatIsADirectoryGives5AndTheDirectoryKeepsItsCont
         checked = true;
     };
     const RunOutcome outcome = RunUnderBothArithmetics(setup);
-    ExpectRunError(outcome, 5);
+    ExpectRunError(outcome, runerror::AccessDenied);
     EXPECT_TRUE(checked);
 }
 
@@ -61,7 +62,7 @@ TEST(DataFileFaults, OutputFileLinkedIntoAMissingDirectoryGives3AndCreatesNothin
         EXPECT_EQ(ReadAll(directory + "/tolve.in"), "3 1 1 1");
     };
     const RunOutcome outcome = RunUnderBothArithmetics(setup);
-    ExpectRunError(outcome, 3);
+    ExpectRunError(outcome, runerror::PathNotFound);
     EXPECT_EQ(outcome.output, std::nullopt);
 }
 
@@ -72,21 +73,21 @@ TEST(DataFileFaults, InputFileFaultsEndBeforeTheOutputFileIsTouched) {
         int number;
     };
     const Case cases[] = {
-        {"missing", [](const std::string&) {}, 2},
+        {"missing", [](const std::string&) {}, runerror::FileNotFound},
         {"a directory",
          [](const std::string& directory) {
              fs::create_directory(directory + "/tolve.in");
              WriteAll(directory + "/tolve.in/3", "1 1 1");
          },
-         5},
+         runerror::AccessDenied},
         {"a link to a missing file",
          [](const std::string& directory) { ASSERT_EQ(symlink("nothing", (directory + "/tolve.in").c_str()), 0); },
-         2},
+         runerror::FileNotFound},
         {"a link into a missing directory",
          [](const std::string& directory) {
              ASSERT_EQ(symlink("missing/tolve.in", (directory + "/tolve.in").c_str()), 0);
          },
-         3},
+         runerror::PathNotFound},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -113,7 +114,7 @@ TEST(DataFileFaults, AReadOnlyInputFileIsReadNormally) {
 
 TEST(DataFileFaults, TheOutputFileIsEmptiedBeforeReadingFails) {
     const char* inputs[] = {"x", "3 1 1 1e99999", "200"};
-    const int numbers[] = {106, 106, 201};
+    const int numbers[] = {runerror::InvalidNumber, runerror::InvalidNumber, runerror::RangeCheck};
     for (size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(inputs[i]);
         RunSetup setup;
@@ -144,7 +145,7 @@ TEST(DataFileFaults, AFullDiskGives101) {
         setup.fileSizeLimit = c.limit;
         const RunOutcome outcome = RunUnderBothArithmetics(setup);
         EXPECT_EQ(outcome.terminatingSignal, 0);
-        ExpectRunError(outcome, 101);
+        ExpectRunError(outcome, runerror::DiskFull);
         EXPECT_EQ(outcome.output, c.kept);
     }
 }
@@ -163,7 +164,7 @@ TEST(DataFileFaults, AFullDeviceGives101) {
     };
     const RunOutcome outcome = RunUnderBothArithmetics(setup);
     EXPECT_EQ(outcome.terminatingSignal, 0);
-    ExpectRunError(outcome, 101);
+    ExpectRunError(outcome, runerror::DiskFull);
 }
 
 TEST(DataFileFaults, PermissionRefusedGives5) {
@@ -179,7 +180,7 @@ TEST(DataFileFaults, PermissionRefusedGives5) {
             ASSERT_EQ(chmod((directory + "/tolve.out").c_str(), 0444), 0);
         };
         const RunOutcome outcome = RunUnderBothArithmetics(setup);
-        ExpectRunError(outcome, 5);
+        ExpectRunError(outcome, runerror::AccessDenied);
         EXPECT_EQ(outcome.output, "keep");
     }
     {
@@ -191,7 +192,7 @@ TEST(DataFileFaults, PermissionRefusedGives5) {
             ASSERT_EQ(chmod((directory + "/tolve.in").c_str(), 0), 0);
         };
         const RunOutcome outcome = RunUnderBothArithmetics(setup);
-        ExpectRunError(outcome, 5);
+        ExpectRunError(outcome, runerror::AccessDenied);
         EXPECT_EQ(outcome.output, "keep");
     }
     {
@@ -200,7 +201,7 @@ TEST(DataFileFaults, PermissionRefusedGives5) {
         setup.input = "3 1 1 1";
         setup.prepare = [](const std::string& directory) { ASSERT_EQ(chmod(directory.c_str(), 0555), 0); };
         const RunOutcome outcome = RunUnderBothArithmetics(setup);
-        ExpectRunError(outcome, 5);
+        ExpectRunError(outcome, runerror::AccessDenied);
         EXPECT_EQ(outcome.output, std::nullopt);
     }
 }

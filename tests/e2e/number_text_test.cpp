@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/run_errors.h"
 #include "tests/e2e/run_tolve.h"
 
 namespace tolve::e2e {
@@ -17,16 +18,16 @@ struct FailingInput {
 
 TEST(NumberText, BadTokensEndTheRunWithTheirError) {
     const FailingInput cases[] = {
-        {"N written 3.5", "3.5 1 1 1", 106},
-        {"N written abc", "abc 1 1 1", 106},
-        {"N written 5x", "5x 1 1 1 1 1", 106},
-        {"N of 32 nonzero digits", std::string(32, '7') + " 1", 106},
-        {"N with a byte above 127", "3\xB5 1 1 1", 106},
-        {"a radius written 1,5", "3 1 1,5 1", 106},
-        {"a radius too large for the extended range", "3 1 1e4998 1", 106},
-        {"a radius with an exponent out of range", "3 1 0e4999 1", 106},
-        {"a malformed 102nd token", "102 " + Repeated("1", 101) + "abc", 201},
-        {"a Ctrl-Z before the last radius", "3 1 1\x1a 1", 207},
+        {"N written 3.5", "3.5 1 1 1", runerror::InvalidNumber},
+        {"N written abc", "abc 1 1 1", runerror::InvalidNumber},
+        {"N written 5x", "5x 1 1 1 1 1", runerror::InvalidNumber},
+        {"N of 32 nonzero digits", std::string(32, '7') + " 1", runerror::InvalidNumber},
+        {"N with a byte above 127", "3\xB5 1 1 1", runerror::InvalidNumber},
+        {"a radius written 1,5", "3 1 1,5 1", runerror::InvalidNumber},
+        {"a radius too large for the extended range", "3 1 1e4998 1", runerror::InvalidNumber},
+        {"a radius with an exponent out of range", "3 1 0e4999 1", runerror::InvalidNumber},
+        {"a malformed 102nd token", "102 " + Repeated("1", 101) + "abc", runerror::RangeCheck},
+        {"a Ctrl-Z before the last radius", "3 1 1\x1a 1", runerror::InvalidOperation},
     };
     for (const FailingInput& c : cases) {
         const RunOutcome outcome = RunWithInput(c.input);

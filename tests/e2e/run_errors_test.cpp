@@ -8,13 +8,11 @@
 #include <set>
 #include <string>
 
+#include "base/run_errors.h"
 #include "tests/e2e/run_tolve.h"
 
 namespace tolve::e2e {
 namespace {
-
-// "SSSS:OOOO" of a run-time error message.
-std::string LocationIn(const std::string& message) { return message.size() >= 30 ? message.substr(21, 9) : ""; }
 
 struct FailingRing {
     const char* name;
@@ -23,23 +21,23 @@ struct FailingRing {
 };
 
 const FailingRing failingRings[] = {
-    {"N not a number", "abc", 106},
-    {"N with a fraction", "3.5 1 1 1", 106},
-    {"N with trailing letters", "5x 1 1 1 1 1", 106},
-    {"N one above the 16-bit range", "32768", 201},
-    {"N one above the 16-bit range, radii never read", "32768 x", 201},
-    {"N one below the 16-bit range", "-32769", 201},
-    {"N the largest 32-bit value", "2147483647", 201},
-    {"a malformed radius", "3 1 x 1", 106},
-    {"a malformed 101st radius", "102 " + Repeated("1", 100) + "x", 106},
-    {"N = 101", "101 " + Repeated("1", 101), 201},
-    {"N = 102", "102 " + Repeated("1", 102), 201},
-    {"N = 102, the 102nd token malformed", "102 " + Repeated("1", 101) + "x", 201},
-    {"N = 32767, the data ending after 101 radii", "32767 " + Repeated("1", 101), 201},
-    {"N = -1", "-1 1 1 1", 201},
-    {"N = -32768", "-32768", 201},
-    {"a missing radius", "3 1 1", 207},
-    {"a radius that makes a side zero", "3 -1000000000000 1 1", 200},
+    {"N not a number", "abc", runerror::InvalidNumber},
+    {"N with a fraction", "3.5 1 1 1", runerror::InvalidNumber},
+    {"N with trailing letters", "5x 1 1 1 1 1", runerror::InvalidNumber},
+    {"N one above the 16-bit range", "32768", runerror::RangeCheck},
+    {"N one above the 16-bit range, radii never read", "32768 x", runerror::RangeCheck},
+    {"N one below the 16-bit range", "-32769", runerror::RangeCheck},
+    {"N the largest 32-bit value", "2147483647", runerror::RangeCheck},
+    {"a malformed radius", "3 1 x 1", runerror::InvalidNumber},
+    {"a malformed 101st radius", "102 " + Repeated("1", 100) + "x", runerror::InvalidNumber},
+    {"N = 101", "101 " + Repeated("1", 101), runerror::RangeCheck},
+    {"N = 102", "102 " + Repeated("1", 102), runerror::RangeCheck},
+    {"N = 102, the 102nd token malformed", "102 " + Repeated("1", 101) + "x", runerror::RangeCheck},
+    {"N = 32767, the data ending after 101 radii", "32767 " + Repeated("1", 101), runerror::RangeCheck},
+    {"N = -1", "-1 1 1 1", runerror::RangeCheck},
+    {"N = -32768", "-32768", runerror::RangeCheck},
+    {"a missing radius", "3 1 1", runerror::InvalidOperation},
+    {"a radius that makes a side zero", "3 -1000000000000 1 1", runerror::DivisionByZero},
 };
 
 const FailingRing& Case(const char* name) {
@@ -117,14 +115,14 @@ TEST(RunErrors, ChecksOfTheSameStatementShareTheirLocation) {
 TEST(RunErrors, AMissingInputFileEndsWith2AndLeavesTheOutputFileAlone) {
     RunSetup noOutput;
     const RunOutcome first = RunUnderBothArithmetics(noOutput);
-    ExpectRunError(first, 2);
+    ExpectRunError(first, runerror::FileNotFound);
     EXPECT_EQ(first.standardOutput.substr(0, 21), "Runtime error 002 at ");
     EXPECT_EQ(first.output, std::nullopt);
 
     RunSetup existing;
     existing.existingOutput = "an older result\r\n";
     const RunOutcome second = RunUnderBothArithmetics(existing);
-    EXPECT_EQ(second.exitStatus, 2);
+    EXPECT_EQ(second.exitStatus, runerror::FileNotFound);
     EXPECT_EQ(second.output, "an older result\r\n");
 }
 
@@ -133,7 +131,7 @@ TEST(RunErrors, AnOutputFileThatCannotBeCreatedEndsWithTheHostCodeAndStaysAsItWa
     directory.input = "3 1 1 1";
     directory.prepare = [](const std::string& dir) { mkdir((dir + "/tolve.out").c_str(), 0755); };
     const RunOutcome denied = RunUnderBothArithmetics(directory);
-    ExpectRunError(denied, 5);
+    ExpectRunError(denied, runerror::AccessDenied);
 
     if (TestingWindowsProgram) {
         GTEST_SKIP() << "Wine does not run under a low limit of open handles; 4 is a scripted fault there";
@@ -145,13 +143,13 @@ TEST(RunErrors, AnOutputFileThatCannotBeCreatedEndsWithTheHostCodeAndStaysAsItWa
     noHandle.existingOutput = "an older result\r\n";
     noHandle.openHandleLimit = 6;
     const RunOutcome exhausted = RunUnderBothArithmetics(noHandle);
-    ExpectRunError(exhausted, 4);
+    ExpectRunError(exhausted, runerror::TooManyOpenFiles);
     EXPECT_EQ(exhausted.output, "an older result\r\n");
 
     // No handle even for "tolve.in": the same code from the check before.
     noHandle.openHandleLimit = 5;
     const RunOutcome exhaustedEarlier = RunTolve(noHandle);
-    ExpectRunError(exhaustedEarlier, 4);
+    ExpectRunError(exhaustedEarlier, runerror::TooManyOpenFiles);
     EXPECT_NE(LocationIn(exhaustedEarlier.standardOutput), LocationIn(exhausted.standardOutput));
     EXPECT_EQ(exhaustedEarlier.output, "an older result\r\n");
 }
@@ -167,7 +165,7 @@ TEST(RunErrors, AFullDiskWhenTheLineIsWrittenEndsWith101AndKeepsWhatWasWritten) 
         setup.fileSizeLimit = limit;
         const RunOutcome outcome = RunUnderBothArithmetics(setup);
         EXPECT_EQ(outcome.terminatingSignal, 0) << limit;
-        ExpectRunError(outcome, 101, std::to_string(limit));
+        ExpectRunError(outcome, runerror::DiskFull, std::to_string(limit));
         EXPECT_EQ(outcome.output, kept) << limit;
     }
 }

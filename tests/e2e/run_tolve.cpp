@@ -97,21 +97,24 @@ size_t FillPipe(int writeEnd) {
     return filled;
 }
 
-}  // namespace
-
-RunOutcome RunTolve(const RunSetup& setup) {
-    RunOutcome outcome;
-    outcome.directory = MakeDirectory();
+// The run's directory, with the data files the setup asks for in it.
+std::string PrepareDirectory(const RunSetup& setup) {
+    const std::string directory = MakeDirectory();
     if (setup.input) {
-        WriteFile(outcome.directory + "/tolve.in", *setup.input);
+        WriteFile(directory + "/tolve.in", *setup.input);
     }
     if (setup.existingOutput) {
-        WriteFile(outcome.directory + "/tolve.out", *setup.existingOutput);
+        WriteFile(directory + "/tolve.out", *setup.existingOutput);
     }
     if (setup.prepare) {
-        setup.prepare(outcome.directory);
+        setup.prepare(directory);
     }
+    return directory;
+}
 
+// The test process's environment without its "87" entry, then the setup's
+// entries.
+std::vector<std::string> ChildEnvironment(const RunSetup& setup) {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         if (std::strncmp(*entry, "87=", 3) != 0) {
@@ -121,97 +124,122 @@ RunOutcome RunTolve(const RunSetup& setup) {
     for (const std::string& entry : setup.environment) {
         environment.push_back(entry);
     }
-    std::vector<char*> envp;
-    for (std::string& entry : environment) {
-        envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
+    return environment;
+}
 
-    // An emulator, when the binary is for another processor, goes first.
-    // Everything the child needs is made before the fork.
+// The binary, behind the emulator when the binary is for another processor.
+std::vector<std::string> ChildCommand() {
     std::vector<std::string> words;
     std::istringstream prefix(TOLVE_RUN_PREFIX);
     for (std::string word; prefix >> word;) {
         words.push_back(word);
     }
-    words.emplace_back(TOLVE_BINARY);
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
+    const char* elsewhere = std::getenv("TOLVE_E2E_BINARY");
+    words.emplace_back(elsewhere != nullptr && *elsewhere != '\0' ? elsewhere : TOLVE_BINARY);
+    return words;
+}
 
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) {
-        ADD_FAILURE() << "pipe failed";
-        return outcome;
+// The words as the null-terminated table that execve takes; the words must
+// outlive it.
+std::vector<char*> ExecTable(std::vector<std::string>& words) {
+    std::vector<char*> table;
+    for (std::string& word : words) {
+        table.push_back(word.data());
     }
+    table.push_back(nullptr);
+    return table;
+}
+
+// What the child's standard output may be made of, all opened before the
+// fork: the pipe the test reads, a pipe without reader, a file.
+struct OutputHandles {
+    int pipe[2] = {-1, -1};
+    // Bytes put in the pipe before the start, for fullStandardOutput.
     size_t filling = 0;
-    if (setup.fullStandardOutput) {
-        filling = FillPipe(pipeFds[1]);
+    // The writing end of a pipe whose reading end is closed.
+    int broken = -1;
+    // An unlinked file outside the run's directory.
+    int file = -1;
+};
+
+bool OpenOutputHandles(const RunSetup& setup, OutputHandles& handles) {
+    if (pipe(handles.pipe) != 0) {
+        ADD_FAILURE() << "pipe failed";
+        return false;
     }
-    // A pipe with nobody left to read it, for brokenStandardOutput.
-    int brokenFds[2] = {-1, -1};
+    if (setup.fullStandardOutput) {
+        handles.filling = FillPipe(handles.pipe[1]);
+    }
     if (setup.brokenStandardOutput) {
+        int brokenFds[2];
         if (pipe(brokenFds) != 0) {
             ADD_FAILURE() << "pipe failed";
-            return outcome;
+            return false;
         }
         close(brokenFds[0]);
+        handles.broken = brokenFds[1];
     }
-    // A file outside the run's directory, for standardOutputToFile.
-    int outputFile = -1;
     if (setup.standardOutputToFile) {
         char path[] = "/tmp/tolve-e2e-stdout-XXXXXX";
-        outputFile = mkstemp(path);
-        if (outputFile < 0) {
+        handles.file = mkstemp(path);
+        if (handles.file < 0) {
             ADD_FAILURE() << "mkstemp failed";
-            return outcome;
+            return false;
         }
         unlink(path);
     }
-    const pid_t pid = fork();
-    if (pid == 0) {
-        ResetSignals();
-        if (chdir(outcome.directory.c_str()) != 0) {
-            _exit(250);
-        }
-        const int devNull = open("/dev/null", O_RDONLY);
-        if (setup.closeStandardInput) {
-            close(0);
-        } else {
-            dup2(devNull, 0);
-        }
-        if (setup.closeStandardOutput) {
-            close(1);
-        } else if (setup.brokenStandardOutput) {
-            dup2(brokenFds[1], 1);
-        } else if (setup.standardOutputToFile) {
-            dup2(outputFile, 1);
-        } else {
-            dup2(pipeFds[1], 1);
-        }
-        // Nothing of the test process's beyond the three standard handles.
-        CloseHandlesAbove(2);
-        SetLimit(RLIMIT_NOFILE, setup.openHandleLimit);
-        SetLimit(RLIMIT_FSIZE, setup.fileSizeLimit);
-        execve(argv[0], argv.data(), envp.data());
-        _exit(251);
+    return true;
+}
+
+// In the child: the signal handling, directory, standard handles and limits
+// the setup asks for, then the binary in place of the child. Everything it
+// uses was made before the fork.
+[[noreturn]] void BecomeTolve(const RunSetup& setup, const std::string& directory, const OutputHandles& handles,
+                              char* const* argv, char* const* envp) {
+    ResetSignals();
+    if (chdir(directory.c_str()) != 0) {
+        _exit(250);
     }
-    close(pipeFds[1]);
-    if (brokenFds[1] >= 0) {
-        close(brokenFds[1]);
+    const int devNull = open("/dev/null", O_RDONLY);
+    if (setup.closeStandardInput) {
+        close(0);
+    } else {
+        dup2(devNull, 0);
+    }
+    if (setup.closeStandardOutput) {
+        close(1);
+    } else if (setup.brokenStandardOutput) {
+        dup2(handles.broken, 1);
+    } else if (setup.standardOutputToFile) {
+        dup2(handles.file, 1);
+    } else {
+        dup2(handles.pipe[1], 1);
+    }
+    // Nothing of the test process's beyond the three standard handles.
+    CloseHandlesAbove(2);
+    SetLimit(RLIMIT_NOFILE, setup.openHandleLimit);
+    SetLimit(RLIMIT_FSIZE, setup.fileSizeLimit);
+    execve(argv[0], argv, envp);
+    _exit(251);
+}
+
+// In the test process, from the child's start to its end: the standard
+// output, the exit status, and what the child left in its directory.
+void CollectOutcome(const RunSetup& setup, pid_t pid, OutputHandles& handles, RunOutcome& outcome) {
+    close(handles.pipe[1]);
+    if (handles.broken >= 0) {
+        close(handles.broken);
     }
     if (setup.whileRunning) {
         setup.whileRunning(pid);
     }
     char buffer[4096];
     ssize_t n;
-    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) {
+    while ((n = read(handles.pipe[0], buffer, sizeof buffer)) > 0) {
         outcome.standardOutput.append(buffer, static_cast<size_t>(n));
     }
-    close(pipeFds[0]);
-    outcome.standardOutput.erase(0, filling);
+    close(handles.pipe[0]);
+    outcome.standardOutput.erase(0, handles.filling);
     int status = 0;
     waitpid(pid, &status, 0);
     if (WIFEXITED(status)) {
@@ -219,21 +247,46 @@ RunOutcome RunTolve(const RunSetup& setup) {
     } else if (WIFSIGNALED(status)) {
         outcome.terminatingSignal = WTERMSIG(status);
     }
-    if (outputFile >= 0) {
-        lseek(outputFile, 0, SEEK_SET);
-        while ((n = read(outputFile, buffer, sizeof buffer)) > 0) {
+    if (handles.file >= 0) {
+        lseek(handles.file, 0, SEEK_SET);
+        while ((n = read(handles.file, buffer, sizeof buffer)) > 0) {
             outcome.standardOutput.append(buffer, static_cast<size_t>(n));
         }
-        close(outputFile);
+        close(handles.file);
     }
     outcome.output = ReadFileIfPresent(outcome.directory + "/tolve.out");
     if (setup.inspect) {
         setup.inspect(outcome.directory);
     }
+}
+
+// Removes the directory, also where a test took away the owner's rights.
+void RemoveDirectory(const std::string& directory) {
     std::error_code ignored;
-    std::filesystem::permissions(outcome.directory, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(outcome.directory, ignored);
+    std::filesystem::permissions(directory, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                 ignored);
+    std::filesystem::remove_all(directory, ignored);
+}
+
+}  // namespace
+
+RunOutcome RunTolve(const RunSetup& setup) {
+    RunOutcome outcome;
+    outcome.directory = PrepareDirectory(setup);
+    std::vector<std::string> environment = ChildEnvironment(setup);
+    std::vector<std::string> command = ChildCommand();
+    const std::vector<char*> envp = ExecTable(environment);
+    const std::vector<char*> argv = ExecTable(command);
+    OutputHandles handles;
+    if (!OpenOutputHandles(setup, handles)) {
+        return outcome;
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        BecomeTolve(setup, outcome.directory, handles, argv.data(), envp.data());
+    }
+    CollectOutcome(setup, pid, handles, outcome);
+    RemoveDirectory(outcome.directory);
     return outcome;
 }
 
@@ -248,22 +301,6 @@ RunOutcome RunUnderBothArithmetics(const RunSetup& setup) {
     EXPECT_EQ(hardware.standardOutput, emulated.standardOutput);
     EXPECT_EQ(hardware.output, emulated.output);
     return hardware;
-}
-
-bool IsRunErrorMessage(const std::string& text, int number) {
-    char expected[16];
-    std::snprintf(expected, sizeof expected, "%03d", number);
-    if (text.size() != 33 || text.compare(0, 14, "Runtime error ") != 0 || text.compare(14, 3, expected) != 0 ||
-        text.compare(17, 4, " at ") != 0 || text[25] != ':' || text.compare(30, 3, ".\r\n") != 0) {
-        return false;
-    }
-    for (size_t i : {21, 22, 23, 24, 26, 27, 28, 29}) {
-        const char c = text[i];
-        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) {
-            return false;
-        }
-    }
-    return text.compare(21, 9, "0000:0000") != 0;
 }
 
 std::string Repeated(const std::string& token, int count, const std::string& after) {

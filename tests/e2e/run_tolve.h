@@ -7,7 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/run_error_message_match.h"
+
 namespace tolve::e2e {
+
+using testing::IsRunErrorMessage;
+using testing::LocationIn;
 
 // Whether the program under test is the Windows one, started through Wine.
 // Tests that need means only POSIX has (FIFOs, links, resource limits, the
@@ -62,16 +67,14 @@ struct RunOutcome {
     }
 };
 
+// The binary is the one this build made, or the one the environment entry
+// TOLVE_E2E_BINARY names (a copy that another user may run).
 RunOutcome RunTolve(const RunSetup& setup);
 
 // Runs the setup under the coprocessor ("87=y") and under the software
 // arithmetic ("87=N"), checks with gtest that both ends are the same, and
 // returns the first.
 RunOutcome RunUnderBothArithmetics(const RunSetup& setup);
-
-// "Runtime error NNN at SSSS:OOOO.\r\n" with any location: whether `text` is
-// exactly one such line for `number`.
-bool IsRunErrorMessage(const std::string& text, int number);
 
 // `token` `count` times, each followed by `after`: the radii of a data file.
 std::string Repeated(const std::string& token, int count, const std::string& after = " ");

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/run_errors.h"
 #include "tests/e2e/run_tolve.h"
 
 namespace tolve::e2e {
@@ -14,7 +15,7 @@ TEST(StandardOutput, TheMessageLandsInAFileThatStandardOutputIsRedirectedTo) {
     setup.input = "abc";
     setup.standardOutputToFile = true;
     const RunOutcome outcome = RunUnderBothArithmetics(setup);
-    ExpectRunError(outcome, 106);
+    ExpectRunError(outcome, runerror::InvalidNumber);
     EXPECT_EQ(outcome.output, "");
 }
 
@@ -43,10 +44,10 @@ RunSetup WithHandles(const StandardHandles& handles, const std::optional<std::st
 
 TEST(StandardOutput, WithStandardHandlesClosedOrBrokenTheExitStatusIsStillTheErrorNumber) {
     const std::pair<std::optional<std::string>, int> failures[] = {
-        {std::nullopt, 2},
-        {"abc", 106},
-        {"3 1 1", 207},
-        {"101" + Repeated(" 1", 101, ""), 201},
+        {std::nullopt, runerror::FileNotFound},
+        {"abc", runerror::InvalidNumber},
+        {"3 1 1", runerror::InvalidOperation},
+        {"101" + Repeated(" 1", 101, ""), runerror::RangeCheck},
     };
     for (const StandardHandles& handles : unusualHandles) {
         if (TestingWindowsProgram && handles.inputClosed && handles.outputClosed) {

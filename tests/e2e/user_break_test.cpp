@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "base/run_errors.h"
 #include "tests/e2e/run_tolve.h"
 
 namespace tolve::e2e {
@@ -82,7 +83,7 @@ bool ProcAvailable() { return access("/proc/self/status", R_OK) == 0; }
 void ExpectEndedByBreak(const RunOutcome& outcome, const std::optional<std::string>& output,
                         const std::string& context = "") {
     EXPECT_EQ(outcome.terminatingSignal, 0) << context;
-    EXPECT_EQ(outcome.exitStatus, 255) << context;
+    EXPECT_EQ(outcome.exitStatus, runerror::UserBreak) << context;
     EXPECT_EQ(outcome.standardOutput, "") << context;
     EXPECT_EQ(outcome.output, output) << context;
 }
@@ -191,7 +192,7 @@ TEST(UserBreak, BreaksDuringTheEndChangeNothing) {
     };
     const RunOutcome outcome = RunTolve(setup);
     EXPECT_EQ(outcome.terminatingSignal, 0);
-    ExpectRunError(outcome, 207);
+    ExpectRunError(outcome, runerror::InvalidOperation);
     EXPECT_EQ(outcome.output, "");
 }
 

@@ -11,16 +11,18 @@
 #include <string>
 #include <string_view>
 
-#include "host/host_process.h"
 #include "base/extended.h"
+#include "base/run_errors.h"
+#include "host/host_process.h"
 #include "runtime/floating_point.h"
+#include "runtime/io_result.h"
 #include "runtime/startup.h"
 #include "runtime/termination.h"
 #include "tests/fuzz/targets.h"
-#include "tests/unit/extended_hex.h"
-#include "tests/unit/scripted_files.h"
-#include "base/run_errors.h"
-#include "runtime/io_result.h"
+#include "tests/support/arithmetic_choice.h"
+#include "tests/support/extended_hex.h"
+#include "tests/support/program_end.h"
+#include "tests/support/scripted_files.h"
 #include "textio/number_input.h"
 #include "textio/text_channel.h"
 
@@ -181,7 +183,15 @@ Extended CorrectlyRounded(const std::string& digits, int64_t k, bool negative) {
 }
 #endif
 
+using testing::Arithmetic;
+using testing::CatchProgramEnd;
+using testing::EnvironmentValue87;
+using testing::FileCall;
+using testing::FileCallName;
 using testing::Hex;
+using testing::LoggedFileCall;
+using testing::ProgramEnd;
+using testing::ScriptedFiles;
 
 // What the reader must make of a real token; empty when `value` fits.
 // `kind` names the class of token, for the count of distinct outcomes.
@@ -227,10 +237,174 @@ std::string JudgeReal(std::string_view token, bool accepted, Extended value, con
     return "";
 }
 
-struct ReadersEnded {};
-void ThrowOnExit(int) { throw ReadersEnded{}; }
-
 bool IsBlankByte(uint8_t byte) { return byte <= 32 && byte != CtrlZ; }
+
+// The first byte: the arithmetic (bit 0) and the number of read requests;
+// the second: which requests read integers (bit r % 8 for request r); the
+// rest: the bytes of "tolve.in".
+struct ReadingPlan {
+    bool software;
+    int requests;
+    uint8_t kinds;
+    std::string_view content;
+
+    bool ReadsInteger(int request) const { return ((kinds >> (request % 8)) & 1) != 0; }
+};
+
+ReadingPlan DecodePlan(std::string_view data) {
+    const auto plan = static_cast<uint8_t>(data[0]);
+    return ReadingPlan{(plan & 1) != 0, 1 + (plan >> 1) % 48, static_cast<uint8_t>(data[1]), data.substr(2)};
+}
+
+// The token rules read plainly: which bytes each request takes, and the
+// code the readers must have left so far.
+struct ReferenceScan {
+    std::string_view content;
+    size_t position = 0;  // the first byte that no request has consumed
+    uint16_t ioResult = 0;
+
+    // The token the next request must take, now counted as consumed; none
+    // while a failure is pending.
+    std::string_view Take(size_t limit) {
+        if (ioResult != 0) {
+            return {};
+        }
+        size_t at = position;
+        while (at < content.size() && IsBlankByte(static_cast<uint8_t>(content[at]))) {
+            ++at;
+        }
+        size_t end = at;
+        if (at < content.size() && static_cast<uint8_t>(content[at]) != CtrlZ) {
+            while (end < content.size() && end - at < limit && static_cast<uint8_t>(content[end]) > 32) {
+                ++end;
+            }
+            position = end;
+        } else {
+            position = at;
+        }
+        return content.substr(at, end - at);
+    }
+};
+
+// The bytes the host has handed to the channel so far, from the call log.
+struct HostReads {
+    size_t bytes = 0;
+    size_t callsCounted = 0;
+
+    void Update(const ScriptedFiles& files) {
+        const auto& log = files.Log();
+        for (; callsCounted < log.size(); ++callsCounted) {
+            bytes += log[callsCounted].call == FileCall::Read ? log[callsCounted].transferred : 0;
+        }
+    }
+};
+
+// Start-up and InitFloatingPoint for the plan's arithmetic, then Input
+// opened on "tolve.in"; whether it opened.
+bool OpenTolveIn(const ReadingPlan& plan) {
+    setenv("87", EnvironmentValue87(plan.software ? Arithmetic::Software : Arithmetic::Coprocessor), 1);
+    std::byte noProgramData[1];
+    StartUp(noProgramData, ProgramChannels);
+    InitFloatingPoint();
+    BindName(Input, "tolve.in");
+    OpenForReading(Input);
+    return IoResult == 0;
+}
+
+// ReadInteger on the next token; `kind` names the class of token.
+std::string JudgeIntegerRequest(std::string_view token, ReferenceScan& reference, const char*& kind) {
+    const int32_t value = ReadInteger(Input);
+    const ReferenceInteger expectedToken = token.empty() ? ReferenceInteger{true, 0} : ReferenceParseInteger(token);
+    kind = reference.ioResult != 0 ? "integer: after a failure"
+           : token.empty()         ? "integer: no token"
+           : expectedToken.valid   ? "integer: valid"
+                                   : "integer: invalid text";
+    if (!expectedToken.valid && reference.ioResult == 0) {
+        reference.ioResult = runerror::InvalidNumber;
+    }
+    const int32_t expected = expectedToken.valid && reference.ioResult == 0 ? expectedToken.value : 0;
+    if (value != expected) {
+        return "ReadInteger gave " + std::to_string(value) + " instead of " + std::to_string(expected);
+    }
+    return "";
+}
+
+// ReadReal on the next token; `kind` names the class of token.
+std::string JudgeRealRequest(std::string_view token, ReferenceScan& reference, const char*& kind) {
+    const uint16_t before = IoResult;
+    const Extended value = ReadReal(Input);
+    if (before != 0 || token.empty()) {
+        kind = before != 0 ? "real: after a failure" : "real: no token";
+        return SameBits(value, PositiveZero) ? "" : "ReadReal without a token gave " + Hex(value);
+    }
+    const bool accepted = IoResult == 0;
+    std::string problem = JudgeReal(token, accepted, value, kind);
+    if (!accepted && !SameBits(value, PositiveZero)) {
+        problem = "a rejected real gave " + Hex(value);
+    }
+    if (!accepted && reference.ioResult == 0) {
+        reference.ioResult = runerror::InvalidNumber;
+    }
+    return problem;
+}
+
+// What every request must leave behind: the code, the bytes consumed, the
+// floating-point settings, and no more host reads than the requests so far
+// (`request` + 1 of them) need.
+std::string JudgeChannelAfterRequest(const ReferenceScan& reference, const ScriptedFiles& files, HostReads& reads,
+                                     int request) {
+    reads.Update(files);
+    const size_t consumed = reads.bytes - (Input.end - Input.position);
+    if (IoResult != reference.ioResult) {
+        return "IoResult " + std::to_string(IoResult) + " instead of " + std::to_string(reference.ioResult);
+    }
+    if (consumed != reference.position) {
+        return "the request consumed up to byte " + std::to_string(consumed) + " instead of " +
+               std::to_string(reference.position);
+    }
+    if (StoreControlWord() != floatingPoint.defaultControlWord || ExceptionFlags() != 0) {
+        return "the conversion left the floating-point settings changed";
+    }
+    const auto calls = static_cast<size_t>(files.Count(FileCall::Read));
+    if (calls > reads.bytes / 128 + 1 + static_cast<size_t>(request) + 1) {
+        return "more reads than the requests needed";
+    }
+    return "";
+}
+
+// The plan's requests in turn, each judged as it returns; the first that
+// goes wrong ends them, and what went wrong is the answer.
+std::string RunRequests(const ReadingPlan& plan, const ScriptedFiles& files) {
+    ReferenceScan reference{plan.content};
+    HostReads reads;
+    for (int request = 0; request < plan.requests; ++request) {
+        const bool integer = plan.ReadsInteger(request);
+        const std::string_view token = reference.Take(integer ? IntegerTokenLimit : RealTokenLimit);
+        const char* kind = "";
+        std::string problem = integer ? JudgeIntegerRequest(token, reference, kind)
+                                      : JudgeRealRequest(token, reference, kind);
+        const std::string channelProblem = JudgeChannelAfterRequest(reference, files, reads, request);
+        if (problem.empty()) {
+            problem = channelProblem;
+        }
+        OutcomesSeen().insert(kind);
+        if (!problem.empty()) {
+            return "request " + std::to_string(request + 1) + " (" + (integer ? "integer" : "real") + ", token \"" +
+                   std::string(token) + "\"): " + problem;
+        }
+    }
+    return "";
+}
+
+// The first host call that failed, where none may.
+std::string FailedHostCall(const ScriptedFiles& files) {
+    for (const LoggedFileCall& call : files.Log()) {
+        if (call.code != 0) {
+            return std::string("host call ") + FileCallName(call.call) + " failed with " + std::to_string(call.code);
+        }
+    }
+    return "";
+}
 
 }  // namespace
 
@@ -238,131 +412,24 @@ std::string CheckNumberReaders(std::string_view data) {
     if (data.size() < 2) {
         return "";
     }
-    const auto plan = static_cast<uint8_t>(data[0]);
-    const auto kinds = static_cast<uint8_t>(data[1]);
-    const std::string_view content = data.substr(2);
-    const bool software = (plan & 1) != 0;
-    const int requests = 1 + (plan >> 1) % 48;
-
-    testing::ScriptedFiles files;
-    files.AddFile("tolve.in", std::string(content));
-    size_t bytesRead = 0;
-    size_t readsCounted = 0;
-    HostSetExitHook(ThrowOnExit);
+    const ReadingPlan plan = DecodePlan(data);
+    ScriptedFiles files;
+    files.AddFile("tolve.in", std::string(plan.content));
     std::string failure;
-    try {
-        setenv("87", software ? "N" : "y", 1);
-        std::byte noProgramData[1];
-        StartUp(noProgramData, ProgramChannels);
-        InitFloatingPoint();
-        BindName(Input, "tolve.in");
-        OpenForReading(Input);
-        if (IoResult != 0) {
-            failure = "tolve.in did not open";
-        }
-
-        size_t expectedPosition = 0;
-        uint16_t expectedIoResult = 0;
-        for (int request = 0; request < requests && failure.empty(); ++request) {
-            const bool integer = ((kinds >> (request % 8)) & 1) != 0;
-            const size_t limit = integer ? IntegerTokenLimit : RealTokenLimit;
-
-            // The token the request must take.
-            std::string_view token;
-            if (expectedIoResult == 0) {
-                size_t at = expectedPosition;
-                while (at < content.size() && IsBlankByte(static_cast<uint8_t>(content[at]))) {
-                    ++at;
-                }
-                size_t end = at;
-                if (at < content.size() && static_cast<uint8_t>(content[at]) != CtrlZ) {
-                    while (end < content.size() && end - at < limit && static_cast<uint8_t>(content[end]) > 32) {
-                        ++end;
-                    }
-                    expectedPosition = end;
-                } else {
-                    expectedPosition = at;
-                }
-                token = content.substr(at, end - at);
-            }
-
-            std::string problem;
-            const char* kind = "";
-            if (integer) {
-                const int32_t value = ReadInteger(Input);
-                const ReferenceInteger reference =
-                    token.empty() ? ReferenceInteger{true, 0} : ReferenceParseInteger(token);
-                kind = expectedIoResult != 0 ? "integer: after a failure"
-                       : token.empty()       ? "integer: no token"
-                       : reference.valid     ? "integer: valid"
-                                             : "integer: invalid text";
-                if (!reference.valid && expectedIoResult == 0) {
-                    expectedIoResult = runerror::InvalidNumber;
-                }
-                const int32_t expected = reference.valid && expectedIoResult == 0 ? reference.value : 0;
-                if (value != expected) {
-                    problem = "ReadInteger gave " + std::to_string(value) + " instead of " + std::to_string(expected);
-                }
-            } else {
-                const uint16_t before = IoResult;
-                const Extended value = ReadReal(Input);
-                if (before != 0 || token.empty()) {
-                    kind = before != 0 ? "real: after a failure" : "real: no token";
-                    if (!SameBits(value, PositiveZero)) {
-                        problem = "ReadReal without a token gave " + Hex(value);
-                    }
-                } else {
-                    const bool accepted = IoResult == 0;
-                    problem = JudgeReal(token, accepted, value, kind);
-                    if (!accepted && !SameBits(value, PositiveZero)) {
-                        problem = "a rejected real gave " + Hex(value);
-                    }
-                    if (!accepted && expectedIoResult == 0) {
-                        expectedIoResult = runerror::InvalidNumber;
-                    }
-                }
-            }
-            const auto& log = files.Log();
-            for (; readsCounted < log.size(); ++readsCounted) {
-                bytesRead += log[readsCounted].call == testing::FileCall::Read ? log[readsCounted].transferred : 0;
-            }
-            const size_t consumed = bytesRead - (Input.end - Input.position);
-            if (problem.empty() && IoResult != expectedIoResult) {
-                problem = "IoResult " + std::to_string(IoResult) + " instead of " + std::to_string(expectedIoResult);
-            }
-            if (problem.empty() && consumed != expectedPosition) {
-                problem = "the request consumed up to byte " + std::to_string(consumed) + " instead of " +
-                          std::to_string(expectedPosition);
-            }
-            if (problem.empty() &&
-                (StoreControlWord() != floatingPoint.defaultControlWord || ExceptionFlags() != 0)) {
-                problem = "the conversion left the floating-point settings changed";
-            }
-            const auto reads = static_cast<size_t>(files.Count(testing::FileCall::Read));
-            if (problem.empty() && reads > bytesRead / 128 + 1 + static_cast<size_t>(request) + 1) {
-                problem = "more reads than the requests needed";
-            }
-            OutcomesSeen().insert(kind);
-            if (!problem.empty()) {
-                failure = "request " + std::to_string(request + 1) + " (" + (integer ? "integer" : "real") +
-                          ", token \"" + std::string(token) + "\"): " + problem;
-            }
-        }
+    const ProgramEnd end = CatchProgramEnd([&] {
+        failure = OpenTolveIn(plan) ? RunRequests(plan, files) : "tolve.in did not open";
         CloseChannel(Input);
         if (files.OpenNamedHandles() != 0) {
             failure = "the handle of tolve.in was left open";
         }
-        for (const testing::LoggedFileCall& call : files.Log()) {
-            if (call.code != 0 && failure.empty()) {
-                failure = std::string("host call ") + testing::FileCallName(call.call) + " failed with " +
-                          std::to_string(call.code);
-            }
+        if (failure.empty()) {
+            failure = FailedHostCall(files);
         }
-    } catch (const ReadersEnded&) {
+    });
+    if (end.ended) {
         failure = "a number reader ended the program";
     }
     HostRestoreProcessHandling();
-    HostSetExitHook(nullptr);
     return failure;
 }
 

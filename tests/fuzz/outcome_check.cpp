@@ -1,13 +1,21 @@
 #include "tests/fuzz/outcome_check.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <iterator>
+
+#include "base/run_errors.h"
+#include "tests/support/run_error_message_match.h"
 
 namespace tolve::fuzz {
+
+using testing::FileCall;
+using testing::IsRunErrorMessage;
+using testing::LocationIn;
+using testing::ScriptedFiles;
 
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'A' && c <= 'F'); }
 
 // The bisection never leaves 10^12 * 2^-79 to 2 * 10^12, so a line above
 // 2000000000000.00 is a fault, whatever its form.
@@ -22,29 +30,30 @@ bool WithinBisectionRange(const std::string& line) {
     return line.compare(0, 13, "2000000000000") < 0 || line.compare(0, 16, "2000000000000.00") == 0;
 }
 
+constexpr bool EndsARun(uint16_t number) {
+    const RunErrorKind* kind = FindRunErrorKind(number);
+    return kind != nullptr && kind->endsARun;
+}
+
+static_assert(std::all_of(std::begin(FaultFreeRunErrors), std::end(FaultFreeRunErrors), EndsARun),
+              "every error of a fault-free run is one the table says a run can end with");
+
 }  // namespace
 
 bool IsRunErrorNumber(int number) {
-    return (number >= 2 && number <= 6) || (number >= 101 && number <= 106) || (number >= 150 && number <= 181) ||
-           number == 200 || number == 201 || number == 202 || number == 205 || number == 207 || number == 215;
+    if (number < 0 || number > 255 || number == runerror::UserBreak) {
+        return false;
+    }
+    return EndsARun(static_cast<uint16_t>(number));
 }
 
-bool IsRunErrorMessage(const std::string& text, int number) {
-    if (number < 0 || number > 255) {
-        return false;
-    }
-    char expected[4];
-    std::snprintf(expected, sizeof expected, "%03d", number);
-    if (text.size() != 33 || text.compare(0, 14, "Runtime error ") != 0 || text.compare(14, 3, expected) != 0 ||
-        text.compare(17, 4, " at ") != 0 || text[25] != ':' || text.compare(30, 3, ".\r\n") != 0) {
-        return false;
-    }
-    for (size_t i : {21, 22, 23, 24, 26, 27, 28, 29}) {
-        if (!IsHexDigit(text[i])) {
-            return false;
+bool IsFaultFreeRunError(int number) {
+    for (const uint16_t faultFree : FaultFreeRunErrors) {
+        if (number == faultFree) {
+            return true;
         }
     }
-    return text.compare(21, 9, "0000:0000") != 0;
+    return false;
 }
 
 bool IsResultLine(const std::string& text) {
@@ -111,9 +120,7 @@ std::string JudgeFaultFreeRun(const ProgramRun& run, size_t inputSize) {
         }
         return "";
     }
-    // Without a failing host call only the number text, the ring checks and
-    // the arithmetic can end a run.
-    if (status != 106 && status != 200 && status != 201 && status != 205 && status != 207) {
+    if (!IsFaultFreeRunError(status)) {
         return "exit status " + std::to_string(status) + " is not a run-time error of a fault-free run";
     }
     if (!IsRunErrorMessage(standardOutput, status)) {
@@ -130,7 +137,7 @@ std::string OutcomeKey(const ProgramRun& run) {
         return run.output().value_or("");
     }
     const std::string& message = run.end.standardOutput;
-    return std::to_string(run.status()) + (message.size() >= 30 ? " at " + message.substr(21, 9) : " " + message);
+    return std::to_string(run.status()) + (message.size() >= 30 ? " at " + LocationIn(message) : " " + message);
 }
 
 }  // namespace tolve::fuzz

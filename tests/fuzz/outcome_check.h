@@ -3,19 +3,26 @@
 // table with its message as the only output.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
-#include "tests/fuzz/in_process_run.h"
+#include "base/run_errors.h"
+#include "tests/support/program_run.h"
 
 namespace tolve::fuzz {
 
-// The numbers a run-time error can carry: the operating system's codes 2 to
-// 6, the channel and number codes 101 to 106, device errors 150 to 181, and
-// 200, 201, 202, 205, 207, 215.
+using testing::ProgramRun;
+
+// The numbers a run can end with, with the message: those of the table of
+// run-time errors that a run can meet, apart from the user break, which
+// ends it without one.
 bool IsRunErrorNumber(int number);
 
-// Whether `text` is exactly the run-time error message for `number`.
-bool IsRunErrorMessage(const std::string& text, int number);
+// Without a failing host call only the number text, the ring checks and the
+// arithmetic can end a run.
+constexpr uint16_t FaultFreeRunErrors[] = {runerror::InvalidNumber, runerror::DivisionByZero, runerror::RangeCheck,
+                                           runerror::FloatingPointOverflow, runerror::InvalidOperation};
+bool IsFaultFreeRunError(int number);
 
 // Whether `text` is one result line: digits, point, two digits (or the
 // scientific form of a huge value), CR LF.

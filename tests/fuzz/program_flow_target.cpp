@@ -1,9 +1,12 @@
 // The whole program on arbitrary bytes as "tolve.in".
-#include "tests/fuzz/in_process_run.h"
 #include "tests/fuzz/outcome_check.h"
 #include "tests/fuzz/targets.h"
+#include "tests/support/program_run.h"
 
 namespace tolve::fuzz {
+
+using testing::Arithmetic;
+using testing::RunProgramOn;
 
 std::set<std::string>& OutcomesSeen() {
     // Never destroyed: the report at exit reads it after static destructors.

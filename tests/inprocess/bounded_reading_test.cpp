@@ -4,11 +4,14 @@
 // however long its run of bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
-#include "tests/fuzz/in_process_run.h"
+#include "base/run_errors.h"
+#include "tests/support/program_run.h"
 
-namespace tolve::fuzz {
+namespace tolve::testing {
 namespace {
 
 constexpr size_t Block = 128;
@@ -25,7 +28,7 @@ std::string Repeated(const std::string& text, size_t count) {
 
 // Every read asks for one block.
 void ExpectWholeBlockReads(const ScriptedFiles& files) {
-    for (const testing::LoggedFileCall& call : files.Calls(FileCall::Read)) {
+    for (const LoggedFileCall& call : files.Calls(FileCall::Read)) {
         ASSERT_EQ(call.requested, Block) << "read #" << call.number;
     }
 }
@@ -61,9 +64,10 @@ struct EndlessToken {
 
 TEST(BoundedReading, ALongRunOfTokenBytesIsCutAtTheTokenLimit) {
     const EndlessToken cases[] = {
-        {"N as a run of nonzero digits: its first 32 overflow", std::string(EightMegabytes, '1'), 106, "", 1},
+        {"N as a run of nonzero digits: its first 32 overflow", std::string(EightMegabytes, '1'),
+         runerror::InvalidNumber, "", 1},
         {"N as a run of zeros: the first 32 are N = 0", std::string(EightMegabytes, '0'), 0, "0.00\r\n", 1},
-        {"a run of letters", std::string(EightMegabytes, 'x'), 106, "", 1},
+        {"a run of letters", std::string(EightMegabytes, 'x'), runerror::InvalidNumber, "", 1},
         {"three radii cut from one run of digits", "3 " + std::string(EightMegabytes, '1'), 0,
          "2000000000000.00\r\n", 2},
     };
@@ -76,5 +80,32 @@ TEST(BoundedReading, ALongRunOfTokenBytesIsCutAtTheTokenLimit) {
     }
 }
 
+// With N of 102 or more the 102nd read request is made, and takes its token,
+// before the index check ends the run with 201. The 101 radii end in the
+// second block and the 102nd token runs from there into the third, so
+// reading that token is what reads the third block; nothing is read after
+// it, however many tokens follow.
+TEST(BoundedReading, AnOversizedRingReadsThe102ndTokenBeforeItEnds) {
+    for (const char* n : {"102", "32767"}) {
+        SCOPED_TRACE("N = " + std::string(n));
+        std::string input = std::string(n) + " " + Repeated("1 ", 101);
+        input += std::string(2 * Block - 2 - input.size(), ' ') + "1e5 " + Repeated("1 ", 300);
+        ASSERT_EQ(input.substr(2 * Block - 2, 4), "1e5 ");
+        const ProgramRun run = RunProgramOn(input, Arithmetic::Coprocessor);
+        EXPECT_EQ(run.status(), runerror::RangeCheck);
+        EXPECT_EQ(run.output(), "");
+        const std::vector<LoggedFileCall> reads = run.files->Calls(FileCall::Read);
+        ASSERT_EQ(reads.size(), 3u) << run.files->Describe();
+        EXPECT_EQ(reads[2].transferred, Block);
+        // Every read came before tolve.in was closed.
+        const std::vector<LoggedFileCall>& log = run.files->Log();
+        const auto close = std::find_if(log.begin(), log.end(),
+                                        [](const LoggedFileCall& call) { return call.call == FileCall::Close; });
+        ASSERT_NE(close, log.end());
+        const auto isRead = [](const LoggedFileCall& call) { return call.call == FileCall::Read; };
+        EXPECT_TRUE(std::none_of(close, log.end(), isRead)) << run.files->Describe();
+    }
+}
+
 }  // namespace
-}  // namespace tolve::fuzz
+}  // namespace tolve::testing

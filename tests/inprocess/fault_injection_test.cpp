@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/fuzz/in_process_run.h"
-#include "tests/fuzz/outcome_check.h"
+#include "base/run_errors.h"
+#include "tests/support/program_run.h"
+#include "tests/support/run_error_message_match.h"
 
-namespace tolve::fuzz {
+namespace tolve::testing {
 namespace {
 
 // Two blocks and a token that ends at the end of the data, so that the
@@ -23,7 +24,11 @@ const std::string Line = "0.15\r\n";
 
 // Every code the host layer maps a failure to (2 to 6, the device errors it
 // knows) and the last device error number.
-const uint16_t Codes[] = {2, 3, 4, 5, 6, 150, 152, 160, 161, 162, 181};
+const uint16_t Codes[] = {
+    runerror::FileNotFound, runerror::PathNotFound, runerror::TooManyOpenFiles, runerror::AccessDenied,
+    runerror::InvalidHandle, runerror::WriteProtected, runerror::DriveNotReady, runerror::WriteFault,
+    runerror::ReadFault, runerror::GeneralFailure, runerror::LastDeviceError,
+};
 
 enum class OutputAfter { Missing, Empty, Line };
 
@@ -72,7 +77,7 @@ void ExpectCleanEnd(const ProgramRun& run, int number, int scriptedFailures) {
     }
     EXPECT_EQ(run.files->OpenNamedHandles(), 0) << "a handle was left open";
     int failed = 0;
-    for (const testing::LoggedFileCall& call : run.files->Log()) {
+    for (const LoggedFileCall& call : run.files->Log()) {
         failed += call.code != 0 ? 1 : 0;
     }
     EXPECT_EQ(failed, scriptedFailures) << "a host call failed that was not made to fail (a handle used after its close?)";
@@ -95,7 +100,7 @@ TEST(FaultInjection, TheMatrixCoversEveryHostCallOfARun) {
     Start(run);
     ASSERT_EQ(run.status(), 0) << Describe(run);
     EXPECT_EQ(run.output(), Line);
-    const std::vector<testing::LoggedFileCall>& log = run.files->Log();
+    const std::vector<LoggedFileCall>& log = run.files->Log();
     ASSERT_EQ(log.size(), std::size(Calls)) << Describe(run);
     for (size_t i = 0; i < log.size(); ++i) {
         EXPECT_EQ(log[i].call, Calls[i].call) << "call " << i + 1 << ": " << Calls[i].what;
@@ -126,9 +131,9 @@ TEST(FaultInjection, AShortWriteOfTheLineToADiskFileIs101AndKeepsWhatWasWritten)
         ProgramRun run = WithInput(Input);
         run.files->Limit(FileCall::Write, 1, bytes);
         Start(run);
-        EXPECT_EQ(run.status(), 101) << Describe(run);
+        EXPECT_EQ(run.status(), runerror::DiskFull) << Describe(run);
         EXPECT_EQ(run.output(), Line.substr(0, bytes));
-        ExpectCleanEnd(run, 101, 0);
+        ExpectCleanEnd(run, runerror::DiskFull, 0);
     }
 }
 
@@ -138,9 +143,9 @@ TEST(FaultInjection, ADiskThatFillsUpIs101) {
         ProgramRun run = WithInput(Input);
         run.files->SetDiskSpace(room);
         Start(run);
-        EXPECT_EQ(run.status(), 101) << Describe(run);
+        EXPECT_EQ(run.status(), runerror::DiskFull) << Describe(run);
         EXPECT_EQ(run.output(), Line.substr(0, room));
-        ExpectCleanEnd(run, 101, 0);
+        ExpectCleanEnd(run, runerror::DiskFull, 0);
     }
 }
 
@@ -189,9 +194,9 @@ TEST(FaultInjection, FailingClosesAfterARunTimeErrorChangeNothing) {
             ProgramRun run = WithInput("3 1 x 1");
             run.files->Fail(call.call, call.number, code);
             Start(run);
-            EXPECT_EQ(run.status(), 106) << Describe(run);
+            EXPECT_EQ(run.status(), runerror::InvalidNumber) << Describe(run);
             EXPECT_EQ(run.output(), Expected(call.output));
-            ExpectCleanEnd(run, 106, 1);
+            ExpectCleanEnd(run, runerror::InvalidNumber, 1);
         }
     }
 }
@@ -214,12 +219,23 @@ TEST(FaultInjection, AReadThatKeepsFailingIsReportedOnce) {
 // as it came, and 106 replaces the host's code.
 TEST(FaultInjection, AFailedReadInsideAnInvalidTokenGives106) {
     ProgramRun run = WithInput(std::string(124, ' ') + "3 1x" + "y 1 1");
-    run.files->Fail(FileCall::Read, 2, 161);
+    run.files->Fail(FileCall::Read, 2, runerror::ReadFault);
     Start(run);
-    EXPECT_EQ(run.status(), 106) << Describe(run);
+    EXPECT_EQ(run.status(), runerror::InvalidNumber) << Describe(run);
     EXPECT_EQ(run.output(), "");
-    ExpectCleanEnd(run, 106, 1);
+    ExpectCleanEnd(run, runerror::InvalidNumber, 1);
+}
+
+// The same for N: ReadInteger converts the "3x" that came before the read
+// failed, and 106 replaces the host's code.
+TEST(FaultInjection, AFailedReadInsideAnInvalidCountGives106) {
+    ProgramRun run = WithInput(std::string(126, ' ') + "3x" + "y 1 1 1");
+    run.files->Fail(FileCall::Read, 2, runerror::ReadFault);
+    Start(run);
+    EXPECT_EQ(run.status(), runerror::InvalidNumber) << Describe(run);
+    EXPECT_EQ(run.output(), "");
+    ExpectCleanEnd(run, runerror::InvalidNumber, 1);
 }
 
 }  // namespace
-}  // namespace tolve::fuzz
+}  // namespace tolve::testing

@@ -34,12 +34,12 @@
 #include <string>
 #include <vector>
 
-#include "runtime/arithmetic.h"
-#include "tests/unit/arithmetic_choice.h"
-#include "tests/unit/extended_hex.h"
-#include "tests/unit/scripted_files.h"
 #include "base/run_errors.h"
+#include "runtime/arithmetic.h"
 #include "runtime/io_result.h"
+#include "tests/support/arithmetic_choice.h"
+#include "tests/support/extended_hex.h"
+#include "tests/support/scripted_files.h"
 #include "textio/number_input.h"
 #include "textio/real_output.h"
 

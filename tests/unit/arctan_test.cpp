@@ -7,9 +7,10 @@
 #include <cstdlib>
 
 #include "runtime/arithmetic.h"
-#include "tests/unit/arithmetic_choice.h"
+#include "tests/support/arithmetic_choice.h"
+#include "tests/support/program_end.h"
+#include "tests/unit/decimal_text.h"
 #include "tests/unit/matches_digits.h"
-#include "tests/unit/program_end.h"
 
 namespace tolve {
 namespace {

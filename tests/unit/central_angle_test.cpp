@@ -7,11 +7,12 @@
 
 #include "runtime/arithmetic.h"
 #include "solver/ring_constants.h"
-#include "tests/unit/arithmetic_choice.h"
+#include "tests/support/arithmetic_choice.h"
+#include "tests/support/extended_hex.h"
+#include "tests/support/program_end.h"
+#include "tests/unit/decimal_text.h"
 #include "tests/unit/exact_integer.h"
-#include "tests/unit/extended_hex.h"
 #include "tests/unit/matches_digits.h"
-#include "tests/unit/program_end.h"
 
 namespace tolve {
 namespace {

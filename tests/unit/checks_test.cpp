@@ -7,10 +7,12 @@
 
 #include <climits>
 
+#include "base/run_errors.h"
+#include "runtime/io_result.h"
 #include "runtime/termination.h"
 #include "solver/ring_constants.h"
-#include "tests/unit/program_end.h"
-#include "runtime/io_result.h"
+#include "tests/support/program_end.h"
+#include "tests/support/program_state.h"
 
 namespace tolve {
 namespace {
@@ -30,34 +32,38 @@ TEST(Checks, RangeCheckPassesTheBoundsThemselvesAndFailsOneBeyond) {
         {INT32_MIN, RadiusIndexBounds, false},
     };
     for (const RangeCase& c : cases) {
-        termination = TerminationState{};
+        testing::ResetProgramState();
         const testing::ProgramEnd end = testing::CatchProgramEnd([&] { RangeCheck(c.value, c.bounds); });
         EXPECT_EQ(end.ended, !c.inRange) << c.value << " in " << c.bounds.minimum << ".." << c.bounds.maximum;
         if (end.ended) {
-            EXPECT_EQ(end.status, 201) << c.value;
+            EXPECT_EQ(end.status, runerror::RangeCheck) << c.value;
         }
     }
 }
 
 TEST(Checks, OverflowCheckFailsOnlyAfterAnOverflow) {
-    termination = TerminationState{};
+    testing::ResetProgramState();
     EXPECT_FALSE(testing::CatchProgramEnd([] { OverflowCheck(false); }).ended);
     const testing::ProgramEnd end = testing::CatchProgramEnd([] { OverflowCheck(true); });
     EXPECT_TRUE(end.ended);
-    EXPECT_EQ(end.status, 215);
+    EXPECT_EQ(end.status, runerror::ArithmeticOverflow);
 }
 
 TEST(Checks, IoCheckTurnsAPendingCodeIntoTheRunErrorOfThatNumber) {
-    const uint16_t codes[] = {2, 3, 4, 5, 6, 101, 103, 106, 150, 162, 181};
+    const uint16_t codes[] = {
+        runerror::FileNotFound, runerror::PathNotFound, runerror::TooManyOpenFiles, runerror::AccessDenied,
+        runerror::InvalidHandle, runerror::DiskFull, runerror::NotOpen, runerror::InvalidNumber,
+        runerror::WriteProtected, runerror::GeneralFailure, runerror::LastDeviceError,
+    };
     for (uint16_t code : codes) {
-        termination = TerminationState{};
+        testing::ResetProgramState();
         IoResult = code;
         const testing::ProgramEnd end = testing::CatchProgramEnd([] { IoCheck(); });
         EXPECT_TRUE(end.ended) << code;
         EXPECT_EQ(end.status, code);
         EXPECT_EQ(end.exitCode, code);
     }
-    termination = TerminationState{};
+    testing::ResetProgramState();
     IoResult = 0;
     EXPECT_FALSE(testing::CatchProgramEnd([] { IoCheck(); }).ended);
 }
@@ -65,18 +71,18 @@ TEST(Checks, IoCheckTurnsAPendingCodeIntoTheRunErrorOfThatNumber) {
 TEST(Checks, AFailingCheckNamesTheLineOfItsCallInItsCallersFile) {
     int lines[3] = {};
     testing::ProgramEnd ends[3];
-    termination = TerminationState{};
-    IoResult = 5;
+    testing::ResetProgramState();
+    IoResult = runerror::AccessDenied;
     ends[0] = testing::CatchProgramEnd([&] {
         lines[0] = __LINE__ + 1;
         IoCheck();
     });
-    termination = TerminationState{};
+    testing::ResetProgramState();
     ends[1] = testing::CatchProgramEnd([&] {
         lines[1] = __LINE__ + 1;
         RangeCheck(0, RadiusIndexBounds);
     });
-    termination = TerminationState{};
+    testing::ResetProgramState();
     ends[2] = testing::CatchProgramEnd([&] {
         lines[2] = __LINE__ + 1;
         OverflowCheck(true);

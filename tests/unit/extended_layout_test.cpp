@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "runtime/arithmetic.h"
-#include "tests/unit/arithmetic_choice.h"
+#include "tests/support/arithmetic_choice.h"
 
 namespace tolve {
 namespace {

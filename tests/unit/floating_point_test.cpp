@@ -7,10 +7,12 @@
 
 #include <functional>
 
+#include "base/run_errors.h"
 #include "runtime/arithmetic.h"
 #include "runtime/error_location.h"
-#include "tests/unit/arithmetic_choice.h"
-#include "tests/unit/program_end.h"
+#include "tests/support/arithmetic_choice.h"
+#include "tests/support/program_end.h"
+#include "tests/unit/decimal_text.h"
 
 #if TOLVE_HAS_X87
 #include "host/x87_unit.h"
@@ -35,24 +37,25 @@ struct Faulting {
 };
 
 TEST_P(FloatingPointTest, UnmaskedExceptionsEndTheProgramWithTheirNumber) {
+    using namespace runerror;
     const Faulting cases[] = {
-        {"1 / 0", [] { Divide(One, PositiveZero); }, 200},
-        {"-1 / 0", [] { Divide(Negated(One), PositiveZero); }, 200},
-        {"1 / -0", [] { Divide(One, NegativeZero); }, 200},
-        {"0 / 0", [] { Divide(PositiveZero, PositiveZero); }, 207},
-        {"Sqrt(-1)", [] { Sqrt(Negated(One)); }, 207},
-        {"Sqrt(-inf)", [] { Sqrt(NegativeInfinity); }, 207},
-        {"inf - inf", [] { Subtract(PositiveInfinity, PositiveInfinity); }, 207},
-        {"0 * inf", [] { Multiply(PositiveZero, PositiveInfinity); }, 207},
-        {"inf / inf", [] { Divide(PositiveInfinity, NegativeInfinity); }, 207},
-        {"a comparison with a NaN", [] { Compare(DefaultNaN, One); }, 207},
-        {"1e4000 * 1e4000", [] { Multiply(Decimal("1e4000"), Decimal("1e4000")); }, 205},
-        {"-1e4000 * 1e4000", [] { Multiply(Decimal("-1e4000"), Decimal("1e4000")); }, 205},
-        {"1e4000 / 1e-4000", [] { Divide(Decimal("1e4000"), Decimal("1e-4000")); }, 205},
+        {"1 / 0", [] { Divide(One, PositiveZero); }, DivisionByZero},
+        {"-1 / 0", [] { Divide(Negated(One), PositiveZero); }, DivisionByZero},
+        {"1 / -0", [] { Divide(One, NegativeZero); }, DivisionByZero},
+        {"0 / 0", [] { Divide(PositiveZero, PositiveZero); }, InvalidOperation},
+        {"Sqrt(-1)", [] { Sqrt(Negated(One)); }, InvalidOperation},
+        {"Sqrt(-inf)", [] { Sqrt(NegativeInfinity); }, InvalidOperation},
+        {"inf - inf", [] { Subtract(PositiveInfinity, PositiveInfinity); }, InvalidOperation},
+        {"0 * inf", [] { Multiply(PositiveZero, PositiveInfinity); }, InvalidOperation},
+        {"inf / inf", [] { Divide(PositiveInfinity, NegativeInfinity); }, InvalidOperation},
+        {"a comparison with a NaN", [] { Compare(DefaultNaN, One); }, InvalidOperation},
+        {"1e4000 * 1e4000", [] { Multiply(Decimal("1e4000"), Decimal("1e4000")); }, FloatingPointOverflow},
+        {"-1e4000 * 1e4000", [] { Multiply(Decimal("-1e4000"), Decimal("1e4000")); }, FloatingPointOverflow},
+        {"1e4000 / 1e-4000", [] { Divide(Decimal("1e4000"), Decimal("1e-4000")); }, FloatingPointOverflow},
         {"largest + largest", [] {
              const Extended largest = Extended::FromFields(0x7FFE, ~0ull);
              Add(largest, largest);
-         }, 205},
+         }, FloatingPointOverflow},
     };
     for (const Faulting& fault : cases) {
         const testing::ProgramEnd end = testing::CatchProgramEnd(fault.operation);
@@ -104,10 +107,10 @@ TEST_P(FloatingPointTest, ConstantOperandsAreComputedAtRunTime) {
     static constexpr Extended Three = Extended::FromFields(0x4000, 0xC000000000000000ull);
     static constexpr Extended HalfUnit = Extended::FromFields(0x3FFF - 64, IntegerBit);  // 2^-64
     const testing::ProgramEnd overflow = testing::CatchProgramEnd([] { Multiply(Huge, Huge); });
-    EXPECT_EQ(overflow.exitCode, 205);
+    EXPECT_EQ(overflow.exitCode, runerror::FloatingPointOverflow);
     testing::UseArithmetic(GetParam());
     const testing::ProgramEnd zeroDivide = testing::CatchProgramEnd([] { Divide(Three, PositiveZero); });
-    EXPECT_EQ(zeroDivide.exitCode, 200);
+    EXPECT_EQ(zeroDivide.exitCode, runerror::DivisionByZero);
     testing::UseArithmetic(GetParam());
 
     EXPECT_TRUE(SameBits(Divide(One, Three), Extended::FromFields(0x3FFD, 0xAAAAAAAAAAAAAAABull)));
@@ -124,7 +127,7 @@ TEST_P(FloatingPointTest, TheLocationIsTheFailingOperations) {
         site = CodeSite::current(); Divide(ratio, PositiveZero);  // fails
     });
     ASSERT_TRUE(end.ended);
-    EXPECT_EQ(end.exitCode, 200);
+    EXPECT_EQ(end.exitCode, runerror::DivisionByZero);
     const ErrorLocation expected = LocationOf(site);
     EXPECT_EQ(end.location.segment, expected.segment);
     EXPECT_EQ(end.location.offset, expected.offset);
@@ -215,18 +218,19 @@ TEST(FloatingPointErrorNumber, InvalidBeforeZeroDivideBeforeOverflowBeforeUnderf
         uint8_t unmasked;
         uint16_t error;
     };
+    using namespace runerror;
     const Case cases[] = {
-        {fpflag::Invalid, 207},
-        {fpflag::ZeroDivide, 200},
-        {fpflag::Overflow, 205},
-        {fpflag::Underflow, 206},
-        {fpflag::Precision, 207},
-        {fpflag::Invalid | fpflag::ZeroDivide | fpflag::Overflow, 207},
-        {fpflag::ZeroDivide | fpflag::Overflow, 200},
-        {fpflag::Overflow | fpflag::Precision, 205},
-        {fpflag::Overflow | fpflag::Underflow, 205},
-        {fpflag::Underflow | fpflag::Precision, 206},
-        {fpflag::Invalid | fpflag::Precision, 207},
+        {fpflag::Invalid, InvalidOperation},
+        {fpflag::ZeroDivide, DivisionByZero},
+        {fpflag::Overflow, FloatingPointOverflow},
+        {fpflag::Underflow, FloatingPointUnderflow},
+        {fpflag::Precision, InvalidOperation},
+        {fpflag::Invalid | fpflag::ZeroDivide | fpflag::Overflow, InvalidOperation},
+        {fpflag::ZeroDivide | fpflag::Overflow, DivisionByZero},
+        {fpflag::Overflow | fpflag::Precision, FloatingPointOverflow},
+        {fpflag::Overflow | fpflag::Underflow, FloatingPointOverflow},
+        {fpflag::Underflow | fpflag::Precision, FloatingPointUnderflow},
+        {fpflag::Invalid | fpflag::Precision, InvalidOperation},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FloatingPointErrorNumber(c.unmasked), c.error) << int{c.unmasked};

@@ -7,7 +7,7 @@
 
 #include "runtime/floating_point.h"
 #include "runtime/stack_check.h"
-#include "tests/unit/arithmetic_choice.h"
+#include "tests/support/arithmetic_choice.h"
 
 #if TOLVE_HAS_X87
 #include "host/x87_unit.h"

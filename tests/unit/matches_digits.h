@@ -5,7 +5,8 @@
 
 #include <string>
 
-#include "tests/unit/arithmetic_choice.h"
+#include "runtime/arithmetic.h"
+#include "tests/unit/decimal_text.h"
 
 namespace tolve::testing {
 

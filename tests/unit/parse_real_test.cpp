@@ -7,10 +7,10 @@
 #include <string>
 
 #include "runtime/arithmetic.h"
-#include "tests/unit/arithmetic_choice.h"
+#include "tests/support/arithmetic_choice.h"
+#include "tests/support/extended_hex.h"
+#include "tests/support/program_end.h"
 #include "tests/unit/exact_integer.h"
-#include "tests/unit/extended_hex.h"
-#include "tests/unit/program_end.h"
 #include "textio/number_input.h"
 
 namespace tolve {

@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "base/run_errors.h"
 #include "host/host_files.h"
 
 namespace tolve {
@@ -61,39 +62,45 @@ TEST_F(PosixFilesTest, FailedOpensGiveTheirCodes) {
         uint16_t readingCode;
         uint16_t creatingCode;
     };
+    using runerror::AccessDenied;
+    using runerror::FileNotFound;
+    using runerror::PathNotFound;
     const Case cases[] = {
-        {"missing file", [](PosixFilesTest&) {}, "missing", 2, 0},
-        {"missing directory", [](PosixFilesTest&) {}, "gone/file", 3, 3},
-        {"a file used as a directory", [](PosixFilesTest& t) { t.MakeFile("plain", "x"); }, "plain/file", 3, 3},
-        {"directory", [](PosixFilesTest& t) { std::filesystem::create_directory(t.Path("dir")); }, "dir", 5, 5},
+        {"missing file", [](PosixFilesTest&) {}, "missing", FileNotFound, 0},
+        {"missing directory", [](PosixFilesTest&) {}, "gone/file", PathNotFound, PathNotFound},
+        {"a file used as a directory", [](PosixFilesTest& t) { t.MakeFile("plain", "x"); }, "plain/file",
+         PathNotFound, PathNotFound},
+        {"directory", [](PosixFilesTest& t) { std::filesystem::create_directory(t.Path("dir")); }, "dir",
+         AccessDenied, AccessDenied},
         {"link to a directory",
          [](PosixFilesTest& t) {
              std::filesystem::create_directory(t.Path("dir"));
              t.Link("dir", "link");
          },
-         "link", 5, 5},
-        {"dangling link to a missing file", [](PosixFilesTest& t) { t.Link("nothing", "link"); }, "link", 2, 0},
+         "link", AccessDenied, AccessDenied},
+        {"dangling link to a missing file", [](PosixFilesTest& t) { t.Link("nothing", "link"); }, "link",
+         FileNotFound, 0},
         {"dangling link into a missing directory", [](PosixFilesTest& t) { t.Link("gone/file", "link"); }, "link",
-         3, 3},
+         PathNotFound, PathNotFound},
         {"absolute dangling link into a missing directory",
-         [](PosixFilesTest& t) { t.Link(t.Path("gone/file"), "link"); }, "link", 3, 3},
+         [](PosixFilesTest& t) { t.Link(t.Path("gone/file"), "link"); }, "link", PathNotFound, PathNotFound},
         {"chain of links into a missing directory",
          [](PosixFilesTest& t) {
              t.Link("gone/file", "second");
              t.Link("second", "link");
          },
-         "link", 3, 3},
+         "link", PathNotFound, PathNotFound},
         {"link in a subdirectory, relative to it",
          [](PosixFilesTest& t) {
              std::filesystem::create_directories(t.Path("sub/here"));
              t.Link("here/missing", "sub/link");
          },
-         "sub/link", 2, 0},
+         "sub/link", FileNotFound, 0},
         {"link loop", [](PosixFilesTest& t) {
              t.Link("b", "a");
              t.Link("a", "b");
          },
-         "a", 3, 3},
+         "a", PathNotFound, PathNotFound},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -146,9 +153,9 @@ TEST_F(PosixFilesTest, PermissionsRefusedGive5) {
     MakeFile("unreadable", "secret");
     ASSERT_EQ(chmod(Path("unreadable").c_str(), 0), 0);
     HostHandle handle = -1;
-    EXPECT_EQ(posix.create(Path("readonly").c_str(), &handle), 5);
+    EXPECT_EQ(posix.create(Path("readonly").c_str(), &handle), runerror::AccessDenied);
     EXPECT_EQ(Contents("readonly"), "keep");
-    EXPECT_EQ(posix.openForReading(Path("unreadable").c_str(), &handle), 5);
+    EXPECT_EQ(posix.openForReading(Path("unreadable").c_str(), &handle), runerror::AccessDenied);
 }
 
 TEST_F(PosixFilesTest, TooManyOpenFilesGives4) {
@@ -162,8 +169,8 @@ TEST_F(PosixFilesTest, TooManyOpenFilesGives4) {
     const uint16_t reading = posix.openForReading(Path("tolve.in").c_str(), &handle);
     const uint16_t creating = posix.create(Path("tolve.out").c_str(), &handle);
     setrlimit(RLIMIT_NOFILE, &saved);
-    EXPECT_EQ(reading, 4);
-    EXPECT_EQ(creating, 4);
+    EXPECT_EQ(reading, runerror::TooManyOpenFiles);
+    EXPECT_EQ(creating, runerror::TooManyOpenFiles);
 }
 
 TEST_F(PosixFilesTest, EveryCallOnAClosedHandleGives6) {
@@ -173,11 +180,12 @@ TEST_F(PosixFilesTest, EveryCallOnAClosedHandleGives6) {
     uint8_t buffer[4] = {};
     uint16_t count = 0;
     bool device = false;
-    EXPECT_EQ(posix.read(handle, buffer, 4, &count), 6);
-    EXPECT_EQ(posix.write(handle, buffer, 4, &count), 6);
-    EXPECT_EQ(posix.write(handle, buffer, 0, &count), 6) << "a write of nothing still reaches the host";
-    EXPECT_EQ(posix.close(handle), 6);
-    EXPECT_EQ(posix.isDevice(handle, &device), 6);
+    EXPECT_EQ(posix.read(handle, buffer, 4, &count), runerror::InvalidHandle);
+    EXPECT_EQ(posix.write(handle, buffer, 4, &count), runerror::InvalidHandle);
+    EXPECT_EQ(posix.write(handle, buffer, 0, &count), runerror::InvalidHandle)
+        << "a write of nothing still reaches the host";
+    EXPECT_EQ(posix.close(handle), runerror::InvalidHandle);
+    EXPECT_EQ(posix.isDevice(handle, &device), runerror::InvalidHandle);
 }
 
 TEST_F(PosixFilesTest, OnlyRegularFilesAreDiskFiles) {
@@ -232,9 +240,9 @@ TEST_F(PosixFilesTest, AFullDiskOrFileSizeLimitEndsTheWriteWithTheBytesWrittenAn
     sigaction(SIGXFSZ, &savedSignal, nullptr);
     posix.close(handle);
 
-    EXPECT_EQ(firstCode, 101);
+    EXPECT_EQ(firstCode, runerror::DiskFull);
     EXPECT_EQ(first, 100);
-    EXPECT_EQ(secondCode, 101);
+    EXPECT_EQ(secondCode, runerror::DiskFull);
     EXPECT_EQ(second, 0);
     EXPECT_EQ(Contents("tolve.out"), std::string(100, 'z'));
 

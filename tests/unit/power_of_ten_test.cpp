@@ -7,7 +7,7 @@
 #include <random>
 
 #include "runtime/arithmetic.h"
-#include "tests/unit/arithmetic_choice.h"
+#include "tests/support/arithmetic_choice.h"
 #include "tests/unit/exact_conversion_model.h"
 #include "tests/unit/exact_integer.h"
 

@@ -13,11 +13,13 @@
 #include <sstream>
 #include <string>
 
+#include "base/run_errors.h"
 #include "host/host_files.h"
 #include "runtime/startup.h"
 #include "runtime/termination.h"
-#include "tests/unit/run_in_child.h"
-#include "runtime/io_result.h"
+#include "tests/support/program_state.h"
+#include "tests/support/run_error_message_match.h"
+#include "tests/support/run_in_child.h"
 #include "textio/text_channel.h"
 
 namespace tolve {
@@ -28,20 +30,10 @@ using testing::RunInChild;
 
 // A child's start: fresh program state and the program's own handling.
 void StartChild() {
-    termination = TerminationState{};
-    termination.channels = &ProgramChannels;
-    IoResult = 0;
-    Input = TextChannel{};
-    Output = TextChannel{};
+    testing::ResetProgramState();
     UseFileServices(nullptr);
     HostSetExitHook(nullptr);
     InstallProcessHandling();
-}
-
-bool IsMessage(const std::string& text, const char* number) {
-    return text.size() == 33 && text.compare(0, 14, "Runtime error ") == 0 && text.compare(14, 3, number) == 0 &&
-           text.compare(17, 4, " at ") == 0 && text.compare(21, 9, "0000:0000") != 0 &&
-           text.compare(30, 3, ".\r\n") == 0;
 }
 
 std::string Contents(const std::string& path) {
@@ -82,7 +74,7 @@ TEST_F(ProcessHandlingTest, AUserBreakRunsTheWholeTerminationAndEndsWith255Witho
             raise(signalNumber);
         });
         EXPECT_EQ(end.signal, 0) << signalNumber;
-        EXPECT_EQ(end.exitStatus, 255) << signalNumber;
+        EXPECT_EQ(end.exitStatus, runerror::UserBreak) << signalNumber;
         EXPECT_EQ(end.standardOutput, "") << signalNumber;
         EXPECT_EQ(Contents(OutputPath()), "0.15\r\n") << signalNumber;
     }
@@ -152,8 +144,8 @@ TEST_F(ProcessHandlingTest, ADivisionFaultIsRunError200AtTheSamePlaceEveryTime) 
         });
     }
     EXPECT_EQ(ends[0].signal, 0);
-    EXPECT_EQ(ends[0].exitStatus, 200);
-    EXPECT_TRUE(IsMessage(ends[0].standardOutput, "200")) << ends[0].standardOutput;
+    EXPECT_EQ(ends[0].exitStatus, runerror::DivisionByZero);
+    EXPECT_TRUE(testing::IsRunErrorMessage(ends[0].standardOutput, runerror::DivisionByZero)) << ends[0].standardOutput;
     EXPECT_EQ(ends[0].standardOutput, ends[1].standardOutput);
     EXPECT_EQ(Contents(OutputPath()), "x");
 }

@@ -10,7 +10,8 @@
 #include "runtime/arithmetic.h"
 #include "solver/ring_constants.h"
 #include "solver/ring_data.h"
-#include "tests/unit/arithmetic_choice.h"
+#include "tests/support/arithmetic_choice.h"
+#include "tests/unit/decimal_text.h"
 #include "tests/unit/matches_digits.h"
 
 namespace tolve {

@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "tests/unit/arithmetic_choice.h"
-#include "tests/unit/scripted_files.h"
 #include "base/run_errors.h"
 #include "runtime/io_result.h"
+#include "tests/support/arithmetic_choice.h"
+#include "tests/support/scripted_files.h"
 #include "textio/number_input.h"
 
 namespace tolve {
@@ -159,10 +159,10 @@ TEST_P(ReadNumberTest, AnInvalidTokenIsConsumedButNotTheByteAfterIt) {
 
 TEST_P(ReadNumberTest, APendingIoResultConsumesNothing) {
     Open("  5 6");
-    IoResult = 5;
+    IoResult = runerror::AccessDenied;
     EXPECT_EQ(ReadInteger(Input), 0);
     EXPECT_TRUE(SameBits(ReadReal(Input), PositiveZero));
-    EXPECT_EQ(IoResult, 5);
+    EXPECT_EQ(IoResult, runerror::AccessDenied);
     EXPECT_EQ(files->Count(FileCall::Read), 0);
     EXPECT_EQ(Input.position, 0);
     IoResult = 0;
@@ -189,21 +189,34 @@ TEST_P(ReadNumberTest, AChannelNotReadingGives104) {
 TEST_P(ReadNumberTest, AReadFailureEndsTheScan) {
     Open(std::string(130, ' ') + "12345");
     files->Limit(FileCall::Read, 2, 5);
-    files->FailFrom(FileCall::Read, 3, 161);
+    files->FailFrom(FileCall::Read, 3, runerror::ReadFault);
     EXPECT_EQ(ReadInteger(Input), 123);
-    EXPECT_EQ(IoResult, 161);
+    EXPECT_EQ(IoResult, runerror::ReadFault);
 
     Open(std::string(130, ' ') + "1.5e3");
     files->Limit(FileCall::Read, 2, 6);
-    files->FailFrom(FileCall::Read, 3, 161);
+    files->FailFrom(FileCall::Read, 3, runerror::ReadFault);
     EXPECT_TRUE(SameBits(ReadReal(Input), PositiveZero));
     EXPECT_EQ(IoResult, runerror::InvalidNumber) << "1.5e is invalid";
 
     Open("   7");
     files->Limit(FileCall::Read, 1, 2);
-    files->FailFrom(FileCall::Read, 2, 161);
+    files->FailFrom(FileCall::Read, 2, runerror::ReadFault);
     EXPECT_EQ(ReadInteger(Input), 0);
-    EXPECT_EQ(IoResult, 161);
+    EXPECT_EQ(IoResult, runerror::ReadFault);
+}
+
+// The part of an integer token that came before the read failed is
+// converted all the same, and when it is no number, 106 takes the place of
+// the host's code: "12x" of "12x45".
+TEST_P(ReadNumberTest, AReadFailureInsideAnInvalidIntegerTokenGives106) {
+    Open(std::string(130, ' ') + "12x45 7");
+    files->Limit(FileCall::Read, 2, 5);
+    files->FailFrom(FileCall::Read, 3, runerror::ReadFault);
+    EXPECT_EQ(ReadInteger(Input), 0);
+    EXPECT_EQ(IoResult, runerror::InvalidNumber);
+    EXPECT_EQ(Input.position, Input.end) << "the part that came is consumed";
+    EXPECT_EQ(files->Count(FileCall::Read), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothArithmetics, ReadNumberTest,

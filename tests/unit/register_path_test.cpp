@@ -16,9 +16,10 @@
 #include "solver/radius_bisection.h"
 #include "solver/ring_constants.h"
 #include "solver/ring_data.h"
-#include "tests/unit/arithmetic_choice.h"
-#include "tests/unit/extended_hex.h"
-#include "tests/unit/program_end.h"
+#include "tests/support/arithmetic_choice.h"
+#include "tests/support/extended_hex.h"
+#include "tests/support/program_end.h"
+#include "tests/unit/decimal_text.h"
 
 namespace tolve {
 namespace {

@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "base/run_errors.h"
 #include "runtime/arithmetic.h"
 #include "solver/radius_bisection.h"
 #include "solver/ring_constants.h"
 #include "solver/ring_data.h"
-#include "tests/unit/arithmetic_choice.h"
-#include "tests/unit/program_end.h"
+#include "tests/support/arithmetic_choice.h"
+#include "tests/support/program_end.h"
+#include "tests/unit/decimal_text.h"
 
 namespace tolve {
 namespace {
@@ -61,7 +63,7 @@ protected:
 TEST_P(RingFaultsTest, AZeroRadiusNextToAPositiveOneFailsInTheSixtyEighthIteration) {
     const testing::ProgramEnd end = Solve({"1", "1", "0"});
     ASSERT_TRUE(end.ended);
-    EXPECT_EQ(end.exitCode, 207);
+    EXPECT_EQ(end.exitCode, runerror::InvalidOperation);
     // Every iteration has moved down: after 67 of them the estimate is
     // 10^12 * 2^-67 and the step 5 * 10^11 * 2^-67, both exact.
     EXPECT_TRUE(SameBits(ring.centralRadius, Multiply(BigValue, PowerOfHalf(67))));
@@ -79,9 +81,9 @@ TEST_P(RingFaultsTest, ARadiusOfMinusTheEstimateDividesByZero) {
         uint16_t error;
     };
     const Case cases[] = {
-        {"non-zero numerator", {"-1e12", "5", "5"}, 200},
-        {"zero numerator too", {"-1e12", "0", "5"}, 207},
-        {"a single circle", {"-1e12"}, 200},
+        {"non-zero numerator", {"-1e12", "5", "5"}, runerror::DivisionByZero},
+        {"zero numerator too", {"-1e12", "0", "5"}, runerror::InvalidOperation},
+        {"a single circle", {"-1e12"}, runerror::DivisionByZero},
     };
     for (const Case& c : cases) {
         const testing::ProgramEnd end = Solve(c.radii);
@@ -98,7 +100,7 @@ TEST_P(RingFaultsTest, ARadiusOfMinusTheEstimateDividesByZero) {
 TEST_P(RingFaultsTest, NeighboursBeyondTheRangeOverflowWhereTheirSumIsFormed) {
     const testing::ProgramEnd end = Solve({"1e4932", "1e4932", "1"});
     ASSERT_TRUE(end.ended);
-    EXPECT_EQ(end.exitCode, 205);
+    EXPECT_EQ(end.exitCode, runerror::FloatingPointOverflow);
     EXPECT_EQ(ring.i, 1);
     EXPECT_EQ(end.location.offset,
               LineOf("solver/radius_bisection.cpp", "const Real c = Add(Radius(ring.i), Radius(Successor(ring.i)));"));

@@ -1,6 +1,6 @@
 // The scripted file services that the channel tests stand on: scripts hit
 // exactly the calls they name, in memory and over the host's files.
-#include "tests/unit/scripted_files.h"
+#include "tests/support/scripted_files.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -17,7 +17,7 @@
 
 #include "host/x87_unit.h"
 #include "runtime/software/soft_arithmetic.h"
-#include "tests/unit/extended_hex.h"
+#include "tests/support/extended_hex.h"
 
 namespace tolve {
 namespace {

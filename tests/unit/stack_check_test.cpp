@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "base/run_errors.h"
 #include "runtime/floating_point.h"
 #include "runtime/termination.h"
-#include "tests/unit/program_end.h"
+#include "tests/support/program_end.h"
+#include "tests/support/program_state.h"
 
 namespace tolve {
 namespace {
@@ -38,7 +40,7 @@ TEST(StackCheck, FailsExactlyWhenTheStorageAndTheReserveDoNotFit) {
         {"a full stack one byte too low", SoftwareStackLimit + 511, SoftwareStackLimit, 0, true},
     };
     for (const StackCase& c : cases) {
-        termination = TerminationState{};
+        testing::ResetProgramState();
         stack = StackState{c.position, c.limit};
         int line = 0;
         const testing::ProgramEnd end = testing::CatchProgramEnd([&] {
@@ -47,7 +49,7 @@ TEST(StackCheck, FailsExactlyWhenTheStorageAndTheReserveDoNotFit) {
         });
         EXPECT_EQ(end.ended, c.fails) << c.name;
         if (end.ended) {
-            EXPECT_EQ(end.status, 202) << c.name;
+            EXPECT_EQ(end.status, runerror::StackOverflow) << c.name;
             EXPECT_EQ(end.location.segment, SourceFileSegment(__FILE__)) << c.name;
             EXPECT_EQ(end.location.offset, line) << c.name;
             char expected[40];
@@ -60,7 +62,7 @@ TEST(StackCheck, FailsExactlyWhenTheStorageAndTheReserveDoNotFit) {
 }
 
 TEST(StackCheck, AFrameTakesItsStorageAndGivesItBackOnReturn) {
-    termination = TerminationState{};
+    testing::ResetProgramState();
     stack = StackState{StackSize, 0};
     {
         const StackFrame outer(10);
@@ -76,11 +78,11 @@ TEST(StackCheck, AFrameTakesItsStorageAndGivesItBackOnReturn) {
 }
 
 TEST(StackCheck, AFrameThatDoesNotFitEndsTheProgramBeforeTakingAnything) {
-    termination = TerminationState{};
+    testing::ResetProgramState();
     stack = StackState{600, SoftwareStackLimit};
     const testing::ProgramEnd end = testing::CatchProgramEnd([] { const StackFrame frame(10); });
     EXPECT_TRUE(end.ended);
-    EXPECT_EQ(end.status, 202);
+    EXPECT_EQ(end.status, runerror::StackOverflow);
     EXPECT_EQ(stack.position, 600);
 }
 

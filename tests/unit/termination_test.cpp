@@ -12,9 +12,10 @@
 #include <string>
 
 #include "host/host_files.h"
-#include "runtime/run_error_message.h"
-#include "tests/unit/program_end.h"
 #include "runtime/io_result.h"
+#include "runtime/run_error_message.h"
+#include "tests/support/program_end.h"
+#include "tests/support/program_state.h"
 #include "textio/text_channel.h"
 
 namespace tolve {
@@ -48,11 +49,7 @@ protected:
         char pattern[] = "/tmp/tolve-termination-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         directory_ = pattern;
-        termination = TerminationState{};
-        termination.channels = &ProgramChannels;
-        IoResult = 0;
-        Input = TextChannel{};
-        Output = TextChannel{};
+        testing::ResetProgramState();
     }
 
     void TearDown() override {
@@ -103,8 +100,7 @@ TEST_F(TerminationTest, RunErrorWritesThePendingOutputClosesBothAndPrintsTheMess
 TEST_F(TerminationTest, HaltPrintsNothingAndEndsWithTheLow8BitsOfTheCode) {
     const std::pair<uint16_t, int> codes[] = {{0, 0}, {255, 255}, {0x0102, 2}};
     for (const auto& [code, status] : codes) {
-        termination = TerminationState{};
-        termination.channels = &ProgramChannels;
+        testing::ResetProgramState();
         OpenBoth("1.00\r\n");
         const testing::ProgramEnd end = testing::CatchProgramEnd([code = code] { Halt(code); });
         EXPECT_TRUE(end.ended);
@@ -147,9 +143,7 @@ TEST_F(TerminationTest, FailingClosesChangeNeitherTheMessageNorTheStatus) {
     OpenBoth("0.26\r\n");
     UseFileServices(&failingWritesAndCloses);
     const testing::ProgramEnd breakdown = testing::CatchProgramEnd([] { RunError(207, ErrorLocation{0x2A7C, 0x0017}); });
-    termination = TerminationState{};
-    termination.channels = &ProgramChannels;
-    IoResult = 0;
+    testing::ResetProgramState();
     OpenBoth("0.26\r\n");
     const testing::ProgramEnd normal = testing::CatchProgramEnd([] { Halt(0); });
     UseFileServices(nullptr);

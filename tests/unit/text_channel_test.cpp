@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/scripted_files.h"
 #include "base/run_errors.h"
 #include "runtime/io_result.h"
+#include "tests/support/scripted_files.h"
 #include "textio/number_input.h"
 
 namespace tolve {
@@ -167,22 +167,26 @@ TEST_F(TextChannelTest, AFailedOpenLeavesTheChannelClosedWithItsNameAndTheHostsC
         std::function<void(ScriptedFiles&)> arrange;
         uint16_t code;
     };
+    using namespace runerror;
     const Failure failures[] = {
-        {"missing file", "data", false, [](ScriptedFiles&) {}, 2},
-        {"missing directory, reading", "gone/data", false, [](ScriptedFiles&) {}, 3},
-        {"missing directory, creating", "gone/data", true, [](ScriptedFiles&) {}, 3},
-        {"directory read as a file", "data", false, [](ScriptedFiles& f) { f.AddDirectory("data"); }, 5},
-        {"directory created as a file", "data", true, [](ScriptedFiles& f) { f.AddDirectory("data"); }, 5},
-        {"read-only file created", "data", true, [](ScriptedFiles& f) { f.AddFile("data", "keep", true); }, 5},
+        {"missing file", "data", false, [](ScriptedFiles&) {}, FileNotFound},
+        {"missing directory, reading", "gone/data", false, [](ScriptedFiles&) {}, PathNotFound},
+        {"missing directory, creating", "gone/data", true, [](ScriptedFiles&) {}, PathNotFound},
+        {"directory read as a file", "data", false, [](ScriptedFiles& f) { f.AddDirectory("data"); }, AccessDenied},
+        {"directory created as a file", "data", true, [](ScriptedFiles& f) { f.AddDirectory("data"); }, AccessDenied},
+        {"read-only file created", "data", true, [](ScriptedFiles& f) { f.AddFile("data", "keep", true); },
+         AccessDenied},
         {"out of handles, reading", "data", false,
          [](ScriptedFiles& f) {
              f.AddFile("data", "keep");
              f.SetHandleLimit(0);
          },
-         4},
-        {"out of handles, creating", "data", true, [](ScriptedFiles& f) { f.SetHandleLimit(0); }, 4},
-        {"device query fails", "data", true, [](ScriptedFiles& f) { f.FailNext(FileCall::IsDevice, 6); }, 6},
-        {"device error", "data", true, [](ScriptedFiles& f) { f.FailNext(FileCall::Create, 152); }, 152},
+         TooManyOpenFiles},
+        {"out of handles, creating", "data", true, [](ScriptedFiles& f) { f.SetHandleLimit(0); }, TooManyOpenFiles},
+        {"device query fails", "data", true,
+         [](ScriptedFiles& f) { f.FailNext(FileCall::IsDevice, InvalidHandle); }, InvalidHandle},
+        {"device error", "data", true, [](ScriptedFiles& f) { f.FailNext(FileCall::Create, DriveNotReady); },
+         DriveNotReady},
     };
     for (const Failure& failure : failures) {
         SCOPED_TRACE(failure.what);
@@ -206,7 +210,7 @@ TEST_F(TextChannelTest, TheNameStaysBoundAfterAFailedOpen) {
     ScriptedFiles files;
     BindName(channel, "tolve.in");
     OpenForReading(channel);
-    ASSERT_EQ(IoResult, 2);
+    ASSERT_EQ(IoResult, runerror::FileNotFound);
     files.AddFile("tolve.in", "42");
     OpenForReading(channel);
     EXPECT_EQ(channel.mode, ChannelMode::Reading);

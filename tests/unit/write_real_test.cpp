@@ -6,12 +6,13 @@
 #include <random>
 #include <string>
 
-#include "runtime/arithmetic.h"
-#include "tests/unit/arithmetic_choice.h"
-#include "tests/unit/exact_conversion_model.h"
-#include "tests/unit/scripted_files.h"
 #include "base/run_errors.h"
+#include "runtime/arithmetic.h"
 #include "runtime/io_result.h"
+#include "tests/support/arithmetic_choice.h"
+#include "tests/support/scripted_files.h"
+#include "tests/unit/exact_conversion_model.h"
+#include "textio/number_input.h"
 #include "textio/real_output.h"
 
 namespace tolve {
@@ -20,8 +21,7 @@ namespace {
 using testing::Arithmetic;
 using testing::FileCall;
 using testing::ScriptedFiles;
-
-constexpr uint16_t GeneralFailure = 162;
+using runerror::GeneralFailure;
 
 class WriteRealTest : public ::testing::TestWithParam<Arithmetic> {
 protected:
@@ -114,12 +114,12 @@ TEST_P(WriteRealTest, WriteLineFlushesADeviceAfterItsOwnFailedWrite) {
 TEST_P(WriteRealTest, APendingFailureAppendsNothing) {
     Open(true);
     WriteChars(Output, "ab", 2);
-    IoResult = 101;
+    IoResult = runerror::DiskFull;
     (void)Divide(One, FromInt32(3));
     WriteReal(Output, One, 10, 2);
     EXPECT_EQ(ExceptionFlags(), 0);
     WriteLine(Output);
-    EXPECT_EQ(IoResult, 101);
+    EXPECT_EQ(IoResult, runerror::DiskFull);
     EXPECT_EQ(Writes(), 0);
     EXPECT_EQ(Output.position, 2);
 }

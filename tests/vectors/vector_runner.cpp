@@ -14,7 +14,7 @@
 
 #include "runtime/arithmetic.h"
 #include "runtime/floating_point.h"
-#include "tests/unit/extended_hex.h"
+#include "tests/support/extended_hex.h"
 
 namespace {
 

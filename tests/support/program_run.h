@@ -1,29 +1,20 @@
 // Runs the whole program, RunProgram() from start-up to its end, inside the
-// calling process over scripted file services: the exit hook turns the
-// program's end into a return, and the standard output is caught on the way.
+// test process over scripted file services, and keeps what it left behind.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "tests/unit/scripted_files.h"
+#include "tests/support/arithmetic_choice.h"
+#include "tests/support/program_end.h"
+#include "tests/support/scripted_files.h"
 
-namespace tolve::fuzz {
+namespace tolve::testing {
 
-using testing::FileCall;
-using testing::ScriptedFiles;
-
-enum class Arithmetic { Coprocessor, Software };
-
-struct ProgramEnd {
-    int status = -1;  // the exit status the program ended with
-    std::string standardOutput;
-};
-
-// Runs the program over `files` with the environment entry "87" set to "y"
-// (the coprocessor) or "N" (the software arithmetic; the only one where
-// there is no x87 unit).
+// Runs the program over `files` with the environment entry "87" chosen for
+// `arithmetic`.
 ProgramEnd RunProgramInProcess(ScriptedFiles& files, Arithmetic arithmetic);
 
 struct ProgramRun {
@@ -38,4 +29,4 @@ struct ProgramRun {
 // The program over `input` as "tolve.in", nothing scripted to fail.
 ProgramRun RunProgramOn(std::string_view input, Arithmetic arithmetic);
 
-}  // namespace tolve::fuzz
+}  // namespace tolve::testing

@@ -1,24 +1,13 @@
-// Runs part of the program in a child process of the test, for what must
-// not happen in the test process itself: real signals, real faults, the
-// real end of a process. The child's standard output is collected.
-#pragma once
+// The child on a POSIX host: a fork of the test process, its standard
+// output a pipe that the test reads to the end.
+#include "tests/support/run_in_child.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <string>
-
 namespace tolve::testing {
 
-struct ChildEnd {
-    int exitStatus = -1;  // -1 when a signal ended the child
-    int signal = 0;
-    std::string standardOutput;
-};
-
-// A body that returns ends the child with status 99.
-template <typename Body>
-ChildEnd RunInChild(Body&& body) {
+ChildEnd RunInChild(const std::function<void()>& body) {
     ChildEnd end;
     int pipeFds[2];
     if (pipe(pipeFds) != 0) {

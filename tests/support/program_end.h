@@ -3,22 +3,19 @@
 // message, which goes to the standard output, is kept aside.
 #pragma once
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "host/host_process.h"
 #include "runtime/error_location.h"
 #include "runtime/termination.h"
+#include "tests/support/standard_output_capture.h"
 
 namespace tolve::testing {
 
 struct ProgramEnd {
     bool ended = false;
-    int status = -1;
+    int status = -1;  // the exit status the program ended with
     uint16_t exitCode = 0;
     ErrorLocation location{};
     std::string standardOutput;
@@ -28,17 +25,16 @@ struct ProgramEndedSignal {
     int status;
 };
 
+// The exit hook that CatchProgramEnd installs. A hook of a test's own that
+// does something first ends by calling it.
 inline void ThrowOnExit(int status) { throw ProgramEndedSignal{status}; }
 
+// Runs `body`; a program end inside it returns here with its status.
 template <typename Body>
 ProgramEnd CatchProgramEnd(Body&& body) {
     ProgramEnd end;
-    std::fflush(stdout);
-    char path[] = "/tmp/tolve-stdout-XXXXXX";
-    const int capture = mkstemp(path);
-    unlink(path);
-    const int savedStdout = dup(1);
-    dup2(capture, 1);
+    StandardOutputCapture capture;
+    capture.Begin();
     HostSetExitHook(ThrowOnExit);
     try {
         body();
@@ -49,15 +45,7 @@ ProgramEnd CatchProgramEnd(Body&& body) {
         end.location = termination.errorLocation;
     }
     HostSetExitHook(nullptr);
-    dup2(savedStdout, 1);
-    close(savedStdout);
-    lseek(capture, 0, SEEK_SET);
-    char buffer[256];
-    ssize_t n;
-    while ((n = read(capture, buffer, sizeof buffer)) > 0) {
-        end.standardOutput.append(buffer, static_cast<size_t>(n));
-    }
-    close(capture);
+    end.standardOutput = capture.End();
     return end;
 }
 

@@ -2,15 +2,10 @@
 // tests that run every case under both.
 #pragma once
 
-#include <string>
-
 #include "runtime/arithmetic.h"
 #include "runtime/floating_point.h"
 #include "runtime/stack_check.h"
-#include "runtime/termination.h"
-#include "runtime/io_result.h"
-#include "textio/number_input.h"
-#include "textio/real_output.h"
+#include "tests/support/program_state.h"
 
 namespace tolve::testing {
 
@@ -24,9 +19,17 @@ inline bool ArithmeticAvailable(Arithmetic arithmetic) {
     return arithmetic == Arithmetic::Software || TOLVE_HAS_X87;
 }
 
+// The value of the environment entry "87" that makes a whole run of the
+// program choose `arithmetic` (where there is no x87 unit, every value
+// gives the software arithmetic).
+inline const char* EnvironmentValue87(Arithmetic arithmetic) {
+    return arithmetic == Arithmetic::Coprocessor ? "y" : "N";
+}
+
+// A fresh program state with the arithmetic chosen as InitFloatingPoint
+// would choose it.
 inline void UseArithmetic(Arithmetic arithmetic) {
-    termination = TerminationState{};
-    IoResult = 0;
+    ResetProgramState();
     floatingPoint = FloatingPointEnvironment{};
     stack = StackState{StackSize, 0};
     if (arithmetic == Arithmetic::Coprocessor && TOLVE_HAS_X87) {
@@ -38,15 +41,6 @@ inline void UseArithmetic(Arithmetic arithmetic) {
         stack.limit = SoftwareStackLimit;
     }
     ResetArithmetic();
-}
-
-// The Extended that the number reader makes of `text`.
-inline Extended Decimal(const std::string& text) { return ParseReal(text.data(), text.size()).value; }
-
-// The value with 18 significant digits, as " d.ddddddddddddddddE+dddd".
-inline std::string EighteenDigits(Extended value) {
-    const RealText text = FormatReal(value, -18);
-    return std::string(text.chars, text.length);
 }
 
 }  // namespace tolve::testing
