@@ -160,33 +160,23 @@ inline FpOrder Compare(Register a, Register b, CodeSite = CodeSite::current()) {
     return below ? FpOrder::Less : FpOrder::Greater;
 }
 
-// The tests the arctangent makes on its argument's bits, made by fxam,
-// which classifies the register exactly and raises nothing. Its condition
-// codes C3, C2 and C0 give the class, C1 the sign.
-namespace examined {
-constexpr uint16_t C0 = 0x0100, C1 = 0x0200, C2 = 0x0400, C3 = 0x4000;
-constexpr uint16_t Class = C3 | C2 | C0;
-constexpr uint16_t Zero = C3, Denormal = C3 | C2, Infinity = C2 | C0;
-}  // namespace examined
-
-// The status word after fxam: a pure function of x, so that the tests on
-// one value share one fxam.
-inline uint16_t Examine(Register x) {
-    uint16_t sw;
-    asm("fxam\n\tfnstsw %w0" : "=a"(sw) : "t"(x.value));
-    return sw;
+// The tests the arctangent makes on its argument's bits, made on the bits
+// themselves: the register is stored to memory (which raises nothing) and
+// its sign and exponent read back. A test of the unit's own (fxam, whose
+// answer comes in the status word) would need a read of the status word,
+// which waits for every operation before it and so keeps the pairs of a
+// group from overlapping.
+inline Extended Bits(Register x) {
+    Extended bits;
+    Store(x, bits);
+    return bits;
 }
 
-inline bool IsZeroOrDenormal(Register x) {
-    const uint16_t kind = Examine(x) & examined::Class;
-    return kind == examined::Zero || kind == examined::Denormal;
-}
+inline bool IsZeroOrDenormal(Register x) { return tolve::IsZeroOrDenormal(Bits(x)); }
 
-inline bool IsPositiveInfinity(Register x) {
-    return (Examine(x) & (examined::Class | examined::C1)) == examined::Infinity;
-}
+inline bool IsPositiveInfinity(Register x) { return tolve::IsPositiveInfinity(Bits(x)); }
 
-inline bool SignBit(Register x) { return (Examine(x) & examined::C1) != 0; }
+inline bool SignBit(Register x) { return tolve::SignBit(Bits(x)); }
 
 // The unit's exception flags, read when `results` have been computed: each
 // result is an operand of an asm statement before the read, and volatile

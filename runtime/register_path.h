@@ -25,9 +25,11 @@
 //    the program at the operation that faulted, with the error number and
 //    location a checked run gives. Only a stretch that passes is committed.
 //
-// A path is the pair of a Real and what is done after a stretch (Check) and
-// at a commit (Store). OnFastestPath runs a body on the fastest path the
-// chosen arithmetic has.
+// A path is a Real, what is done after a stretch (Check) and at a commit
+// (Store), and how many like stretches it runs before one check (GroupSize):
+// the unit's flag read waits for every operation before it, so a read after
+// each pair would keep the pairs from overlapping on the unit. OnFastestPath
+// runs a body on the fastest path the chosen arithmetic has.
 #pragma once
 
 #include <concepts>
@@ -68,15 +70,22 @@ concept RegisterReal = std::copyable<Real> && std::constructible_from<Real, cons
 
 // A stretch that raised `unmasked` runs again, checked, from the same
 // operands: `redo` ends the program at the operation that faulted.
-[[noreturn, gnu::cold, gnu::noinline]] void RedoChecked(uint8_t unmasked, void (*redo)());
+template <typename Redo>
+[[noreturn, gnu::cold, gnu::noinline]] void RedoChecked(uint8_t unmasked, const Redo& redo) {
+    ClearExceptionFlags();
+    redo();
+    // Not reached: the checked operations raise what the unchecked ones raised.
+    FloatingPointFault(unmasked, CodeSite::current());
+}
 
 // Every operation checked as it is made: nothing is left to check after the
 // stretch.
 struct CheckedPath {
     using Real = Extended;
+    static constexpr int GroupSize = 1;
 
-    template <typename... Results>
-    static void Check(void (*)(), const Results&...) {}
+    template <typename Redo, typename... Results>
+    static void Check(const Redo&, const Results&...) {}
     static void Store(const Extended& value, Extended& destination) { destination = value; }
 };
 
@@ -86,9 +95,10 @@ static_assert(RegisterReal<CheckedPath::Real>);
 // The x87 unit's registers, with its sticky status flags.
 struct UnitPath {
     using Real = x87::Register;
+    static constexpr int GroupSize = 4;
 
-    template <typename... Results>
-    [[gnu::always_inline]] static void Check(void (*redo)(), const Results&... results) {
+    template <typename Redo, typename... Results>
+    [[gnu::always_inline]] static void Check(const Redo& redo, const Results&... results) {
         const uint8_t flags = x87::FlagsAfter(results...);
         floatingPoint.flags |= flags;
         const uint8_t unmasked = UnmaskedExceptions(flags);

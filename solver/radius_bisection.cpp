@@ -40,24 +40,36 @@ private:
     }
 };
 
-// Pair ring.i once more, every operation checked, from what the pairs before
-// it committed.
-void RedoPair() { ring.angleSum = Pair<Extended>::AngleSum(ring.centralRadius, ring.angleSum, ring.pairAngle); }
+// Pairs first to last once more, in ring order, every operation checked,
+// from what the pairs before them committed.
+void RedoPairs(int16_t first, int16_t last) {
+    for (ring.i = first; ring.i <= last; ++ring.i) {
+        ring.angleSum = Pair<Extended>::AngleSum(ring.centralRadius, ring.angleSum, ring.pairAngle);
+    }
+}
 
-// Adds the angles of all pairs to ring.angleSum on `Path`: each pair is one
-// stretch, checked once its angle and the new sum are there, and committed
-// to ring.pairAngle and ring.angleSum only then. Out of line, so that the
-// steps on registers have a function of their own.
+// Adds the angles of all pairs to ring.angleSum on `Path`, in ring order.
+// The pairs go in groups of the path's size: a group is one stretch,
+// checked once its last angle and the new sum are there, and committed to
+// ring.pairAngle and ring.angleSum only then. Out of line, so that the steps
+// on registers have a function of their own.
 template <typename Path>
 [[gnu::noinline]] void SumPairAngles() {
     using Real = typename Path::Real;
     const Real centralRadius = ring.centralRadius;
     Real angleSum = ring.angleSum;
     const int16_t pairs = ring.ringSize;
-    for (ring.i = 1; ring.i <= pairs; ++ring.i) {
+    ring.i = 1;
+    while (ring.i <= pairs) {
+        const int16_t first = ring.i;
+        const int16_t last = pairs - first < Path::GroupSize ? pairs : static_cast<int16_t>(first + Path::GroupSize - 1);
         Real pairAngle;
-        const Real sum = Pair<Real>::AngleSum(centralRadius, angleSum, pairAngle);
-        Path::Check(RedoPair, pairAngle, sum);
+        Real sum = angleSum;
+        do {
+            sum = Pair<Real>::AngleSum(centralRadius, sum, pairAngle);
+            ++ring.i;
+        } while (ring.i <= last);
+        Path::Check([first, last] { RedoPairs(first, last); }, pairAngle, sum);
         Path::Store(pairAngle, ring.pairAngle);
         Path::Store(sum, ring.angleSum);
         angleSum = sum;
