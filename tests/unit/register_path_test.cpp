@@ -199,10 +199,22 @@ TEST_F(RegisterPathTest, FindCentralRadiusEndsInTheCheckedState) {
 }
 
 TEST_F(RegisterPathTest, AFaultFoundAfterThePairEndsTheProgramWhereTheCheckedPathDoes) {
+    // The pairs go in groups: a fault in the first, a middle or the last
+    // pair of a group, in the first group or a later one, and in the last
+    // group when it is not full. Zero radii with a single 1 keep the angle
+    // sum below 2 pi, and the first pair that holds the 1 faults once the
+    // estimate is small.
+    const auto oneAt = [](size_t at) {
+        std::vector<std::string> radii;
+        for (size_t i = 0; i < 11; ++i) {
+            radii.emplace_back(i == at ? "1" : "0");
+        }
+        return radii;
+    };
     const std::vector<std::string> faulting[] = {
         {"1", "1", "0"},        {"2", "0", "2", "2"}, {"-1e12", "5", "5"},
         {"-1e12", "0", "5"},    {"-1e12"},           {"1e4932", "1e4932", "1"},
-        {"1", "1e4932", "1e4932"},
+        {"1", "1e4932", "1e4932"}, oneAt(4), oneAt(6), oneAt(8), oneAt(10),
     };
     for (const std::vector<std::string>& radii : faulting) {
         std::string name;
