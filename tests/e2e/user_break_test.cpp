@@ -134,11 +134,16 @@ TEST(UserBreak, WhileBlockedReadingAnInputThatHasNotEnded) {
     }
 }
 
-// Whether the process waits in a write to a pipe: /proc/<pid>/syscall
-// begins with the call's number (1, write) and its first argument, the
-// handle, which /proc/<pid>/fd names. (Under Wine the standard output is
-// not handle 1.)
+// Whether the process waits in a write to a pipe: the kernel function it
+// sleeps in, as /proc/<pid>/wchan names it where the kernel tells; else the
+// system call it is in, /proc/<pid>/syscall, whose first words are the
+// call's number (1, write, on x86-64) and its first argument, the handle,
+// which /proc/<pid>/fd names. (Under Wine the standard output is not
+// handle 1; an i386 process numbers its calls otherwise.)
 bool WritingToAPipe(int pid) {
+    if (ProcFile(pid, "wchan").find("pipe_write") != std::string::npos) {
+        return true;
+    }
     std::istringstream call(ProcFile(pid, "syscall"));
     std::string number;
     std::string handle;
