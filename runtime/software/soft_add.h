@@ -40,11 +40,14 @@ inline FpOutcome AddFinite(bool signX, int32_t expX, uint64_t sigX, bool signY, 
     if (signX == signY) {
         const Wide sum = larger + smaller;
         if (sum < larger) {
-            // Carry out of the integer bit: one place to the right.
-            const Wide shifted = (sum >> 1) | (sum & 1) | (static_cast<Wide>(1) << 127);
-            return RoundPack(signX, expX + 1, static_cast<uint64_t>(shifted >> 64), static_cast<uint64_t>(shifted));
+            // Carry out of the integer bit: one place to the right. A carry
+            // needs exponents at most 63 apart, so the sum's lowest bit is
+            // zero and the shift loses nothing.
+            const Wide shifted = (sum >> 1) | (static_cast<Wide>(1) << 127);
+            return RoundPack(signX, expX + 1, static_cast<uint64_t>(shifted >> 64),
+                             LostFractionOf(static_cast<uint64_t>(shifted)));
         }
-        return RoundPack(signX, expX, static_cast<uint64_t>(sum >> 64), static_cast<uint64_t>(sum));
+        return RoundPack(signX, expX, static_cast<uint64_t>(sum >> 64), LostFractionOf(static_cast<uint64_t>(sum)));
     }
     const Wide difference = larger - smaller;
     if (difference == 0) {
@@ -53,7 +56,8 @@ inline FpOutcome AddFinite(bool signX, int32_t expX, uint64_t sigX, bool signY, 
     const uint64_t high = static_cast<uint64_t>(difference >> 64);
     const int shift = high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(static_cast<uint64_t>(difference));
     const Wide normalized = difference << shift;
-    return RoundPack(signX, expX - shift, static_cast<uint64_t>(normalized >> 64), static_cast<uint64_t>(normalized));
+    return RoundPack(signX, expX - shift, static_cast<uint64_t>(normalized >> 64),
+                     LostFractionOf(static_cast<uint64_t>(normalized)));
 }
 
 [[gnu::cold, gnu::noinline]] inline FpOutcome AddSpecial(Extended a, const Operand& x, Extended b, const Operand& y,
@@ -77,9 +81,9 @@ inline FpOutcome AddFinite(bool signX, int32_t expX, uint64_t sigX, bool signY, 
         return {Pack(x.sign && signY, 0, 0), 0};
     }
     if (y.kind == Kind::Zero) {
-        return RoundPack(x.sign, x.exponent, x.significand, 0);
+        return RoundPack(x.sign, x.exponent, x.significand, LostFraction::ExactlyZero);
     }
-    return RoundPack(signY, y.exponent, y.significand, 0);
+    return RoundPack(signY, y.exponent, y.significand, LostFraction::ExactlyZero);
 }
 
 inline FpOutcome AddSigned(Extended a, Extended b, bool flipSignOfB) {

@@ -57,12 +57,14 @@ inline FpOutcome Divide(Extended a, Extended b) {
     const uint64_t quotient = static_cast<uint64_t>(dividend / y.significand);
     const uint64_t remainder = static_cast<uint64_t>(dividend % y.significand);
     // The remainder against half the divisor tells below, at or above half a unit.
-    uint64_t extra = 0;
+    LostFraction lost = LostFraction::ExactlyZero;
     if (remainder != 0) {
         const uint64_t complement = y.significand - remainder;
-        extra = remainder < complement ? 0x4000000000000000ull : remainder == complement ? HalfUnit : 0xC000000000000000ull;
+        lost = remainder < complement    ? LostFraction::LessThanHalf
+               : remainder == complement ? LostFraction::ExactlyHalf
+                                         : LostFraction::MoreThanHalf;
     }
-    return RoundPack(sign, exponent, quotient, extra);
+    return RoundPack(sign, exponent, quotient, lost);
 }
 
 }  // namespace tolve::soft

@@ -45,7 +45,7 @@ inline FpOutcome Multiply(Extended a, Extended b) {
         product <<= 1;
         --exponent;
     }
-    return RoundPack(sign, exponent, static_cast<uint64_t>(product >> 64), static_cast<uint64_t>(product));
+    return RoundPack(sign, exponent, static_cast<uint64_t>(product >> 64), LostFractionOf(static_cast<uint64_t>(product)));
 }
 
 }  // namespace tolve::soft

@@ -107,11 +107,11 @@ inline FpOutcome SquareRoot(Extended a) {
     const RootAndRemainder root = SquareRootWide(radicand);
     // The root is never exactly halfway between two integers, so the
     // remainder tells below or above half a unit.
-    uint64_t extra = 0;
+    LostFraction lost = LostFraction::ExactlyZero;
     if (root.remainder != 0) {
-        extra = root.remainder > root.root ? 0xC000000000000000ull : 0x4000000000000000ull;
+        lost = root.remainder > root.root ? LostFraction::MoreThanHalf : LostFraction::LessThanHalf;
     }
-    return RoundPack(false, (e >> 1) + ExponentBias, root.root, extra);
+    return RoundPack(false, (e >> 1) + ExponentBias, root.root, lost);
 }
 
 }  // namespace tolve::soft
