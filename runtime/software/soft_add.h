@@ -62,11 +62,8 @@ inline FpOutcome AddFinite(bool signX, int32_t expX, uint64_t sigX, bool signY, 
 
 [[gnu::cold, gnu::noinline]] inline FpOutcome AddSpecial(Extended a, const Operand& x, Extended b, const Operand& y,
                                                         bool signY) {
-    if (x.kind == Kind::Unsupported || y.kind == Kind::Unsupported) {
-        return InvalidOperation();
-    }
-    if (IsNaN(x.kind) || IsNaN(y.kind)) {
-        return PropagateNaN(a, x.kind, b, y.kind);
+    if (const auto settled = UnsupportedOrNaN(a, x, b, y)) {
+        return *settled;
     }
     if (x.kind == Kind::Infinity) {
         if (y.kind == Kind::Infinity && x.sign != signY) {

@@ -12,11 +12,8 @@ namespace detail {
 
 [[gnu::cold, gnu::noinline]] inline FpOutcome DivideSpecial(Extended a, const Operand& x, Extended b,
                                                            const Operand& y) {
-    if (x.kind == Kind::Unsupported || y.kind == Kind::Unsupported) {
-        return InvalidOperation();
-    }
-    if (IsNaN(x.kind) || IsNaN(y.kind)) {
-        return PropagateNaN(a, x.kind, b, y.kind);
+    if (const auto settled = UnsupportedOrNaN(a, x, b, y)) {
+        return *settled;
     }
     const bool sign = x.sign != y.sign;
     if (x.kind == Kind::Infinity) {

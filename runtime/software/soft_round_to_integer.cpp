@@ -6,17 +6,11 @@ namespace tolve::soft {
 FpOutcome RoundToInteger(Extended a) {
     using namespace detail;
     const Operand x = Decode(a);
-    switch (x.kind) {
-        case Kind::Unsupported:
-            return InvalidOperation();
-        case Kind::QuietNaN:
-        case Kind::SignallingNaN:
-            return PropagateNaN(a, x.kind);
-        case Kind::Zero:
-        case Kind::Infinity:
-            return {a, 0};
-        case Kind::Finite:
-            break;
+    if (const auto settled = UnsupportedOrNaN(a, x, a, x)) {
+        return *settled;
+    }
+    if (x.kind != Kind::Finite) {
+        return {a, 0};
     }
     const int32_t e = x.exponent - ExponentBias;
     if (e >= 63) {

@@ -76,11 +76,8 @@ inline RootAndRemainder SquareRootWide(Wide r) {
 }
 
 [[gnu::cold, gnu::noinline]] inline FpOutcome SquareRootSpecial(Extended a, const Operand& x) {
-    if (x.kind == Kind::Unsupported) {
-        return InvalidOperation();
-    }
-    if (IsNaN(x.kind)) {
-        return PropagateNaN(a, x.kind);
+    if (const auto settled = UnsupportedOrNaN(a, x, a, x)) {
+        return *settled;
     }
     if (x.kind == Kind::Zero) {
         return {a, 0};
