@@ -30,6 +30,7 @@
 
 #include "runtime/software/soft_arctan_table.h"
 #include "runtime/software/soft_arithmetic.h"
+#include "runtime/software/soft_round_pack.h"
 
 namespace tolve::soft {
 
@@ -80,6 +81,13 @@ U128 SeriesTail(U128 sigma, uint64_t rough, int shift) {
     return MultiplyHigh(sigma, v) >> shift;
 }
 
+// Every result is inexact (see above), even where the bits of the
+// approximation below the last place happen to be zero.
+FpOutcome Inexact(FpOutcome rounded) {
+    rounded.flags |= fpflag::Precision;
+    return rounded;
+}
+
 // value * 2^scale, value > 0, rounded to 64 bits nearest even. The result is
 // a normal number for every use here.
 FpOutcome RoundToExtended(bool negative, U128 value, int scale) {
@@ -87,21 +95,9 @@ FpOutcome RoundToExtended(bool negative, U128 value, int scale) {
                                               : 64 + std::countl_zero(Low(value));
     value <<= leadingZeros;
     scale -= leadingZeros;
-    uint64_t significand = High(value);
-    const uint64_t rest = Low(value);
-    const uint64_t half = uint64_t{1} << 63;
-    if (rest > half || (rest == half && (significand & 1) != 0)) {
-        ++significand;
-        if (significand == 0) {
-            significand = IntegerBit;
-            ++scale;
-        }
-    }
-    // significand * 2^(scale + 64) = (significand / 2^63) * 2^(scale + 127)
-    const int exponentField = scale + 127 + ExponentBias;
-    const uint16_t sign = negative ? 0x8000u : 0u;
-    return {Extended::FromFields(static_cast<uint16_t>(sign | exponentField), significand),
-            fpflag::Precision};
+    // High(value) * 2^(scale + 64) = (High(value) / 2^63) * 2^(scale + 127)
+    return Inexact(detail::RoundPack(negative, scale + 127 + ExponentBias, High(value),
+                                     detail::LostFractionOf(Low(value))));
 }
 
 // arctan(x) for x = m * 2^(e - 63), m normalised, -32 <= e <= -9.
@@ -174,14 +170,8 @@ FpOutcome PartialArcTan(Extended x) {
     if (e >= RoadResultIsX + 1) {
         return ArcTanWithoutStep(negative, m, e);
     }
-    // The result is x, written in its canonical form.
-    const uint16_t sign = negative ? 0x8000u : 0u;
-    constexpr int MinNormal = 1 - ExponentBias;
-    if (e >= MinNormal) {
-        return {Extended::FromFields(static_cast<uint16_t>(sign | (e + ExponentBias)), m),
-                fpflag::Precision};
-    }
-    return {Extended::FromFields(sign, m >> (MinNormal - e)), fpflag::Precision};
+    // The result is x, in its canonical form.
+    return Inexact(detail::RoundPack(negative, e + ExponentBias, m, detail::LostFraction::ExactlyZero));
 }
 
 }  // namespace tolve::soft
