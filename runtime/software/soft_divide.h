@@ -5,6 +5,7 @@
 
 #include "runtime/software/soft_operand.h"
 #include "runtime/software/soft_round_pack.h"
+#include "runtime/software/soft_wide.h"
 
 namespace tolve::soft {
 
@@ -46,13 +47,12 @@ inline FpOutcome Divide(Extended a, Extended b) {
     const bool sign = x.sign != y.sign;
     // The dividend is placed so that the quotient lies in [2^63, 2^64).
     int32_t exponent = x.exponent - y.exponent + ExponentBias;
-    Wide dividend = static_cast<Wide>(x.significand) << 63;
+    Wide dividend = WideOf(x.significand >> 1, x.significand << 63);
     if (x.significand < y.significand) {
-        dividend <<= 1;
+        dividend = WideOf(x.significand, 0);
         --exponent;
     }
-    const uint64_t quotient = static_cast<uint64_t>(dividend / y.significand);
-    const uint64_t remainder = static_cast<uint64_t>(dividend % y.significand);
+    const auto [quotient, remainder] = QuotientAndRemainder(dividend, y.significand);
     // The remainder against half the divisor tells below, at or above half a unit.
     LostFraction lost = LostFraction::ExactlyZero;
     if (remainder != 0) {

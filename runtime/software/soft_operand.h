@@ -10,9 +10,6 @@
 
 namespace tolve::soft::detail {
 
-// The 128-bit intermediate of products, quotients and aligned sums.
-__extension__ typedef unsigned __int128 Wide;
-
 constexpr uint64_t QuietBit = 0x4000000000000000ull;
 constexpr int32_t MaxFiniteExponent = 0x7FFE;
 

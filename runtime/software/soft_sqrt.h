@@ -6,6 +6,7 @@
 
 #include "runtime/software/soft_operand.h"
 #include "runtime/software/soft_round_pack.h"
+#include "runtime/software/soft_wide.h"
 
 namespace tolve::soft {
 
@@ -43,8 +44,8 @@ struct RootAndRemainder {
 
 // floor(sqrt(r)) and r minus its square, for r in [2^126, 2^128).
 inline RootAndRemainder SquareRootWide(Wide r) {
-    const uint64_t high = static_cast<uint64_t>(r >> 64);
-    const uint64_t low = static_cast<uint64_t>(r);
+    const uint64_t high = High(r);
+    const uint64_t low = Low(r);
     // Root of the high word to 32 bits: two Newton steps from the table
     // (each doubles the correct bits and stays at or above the root), then
     // at most one step down.
@@ -67,12 +68,13 @@ inline RootAndRemainder SquareRootWide(Wide r) {
     if (q < base) {
         q = ~uint64_t{0};
     }
-    Wide square = static_cast<Wide>(q) * q;
-    while (square > r) {
-        square -= (static_cast<Wide>(q) << 1) - 1;
+    Wide square = Product(q, q);
+    while (Less(r, square)) {
+        // (q - 1)^2 = q^2 - (2q - 1)
+        square = Difference(square, Difference(ShiftLeft(WideOf(0, q), 1), WideOf(0, 1)));
         --q;
     }
-    return {q, r - square};
+    return {q, Difference(r, square)};
 }
 
 [[gnu::cold, gnu::noinline]] inline FpOutcome SquareRootSpecial(Extended a, const Operand& x) {
@@ -100,13 +102,13 @@ inline FpOutcome SquareRoot(Extended a) {
     // into the radicand so that the root's exponent is e / 2 rounded down.
     const int32_t e = x.exponent - ExponentBias;
     const int odd = e & 1;
-    const Wide radicand = static_cast<Wide>(x.significand) << (63 + odd);
+    const Wide radicand = ShiftLeft(WideOf(0, x.significand), static_cast<uint32_t>(63 + odd));
     const RootAndRemainder root = SquareRootWide(radicand);
     // The root is never exactly halfway between two integers, so the
     // remainder tells below or above half a unit.
     LostFraction lost = LostFraction::ExactlyZero;
-    if (root.remainder != 0) {
-        lost = root.remainder > root.root ? LostFraction::MoreThanHalf : LostFraction::LessThanHalf;
+    if (root.remainder != WideOf(0, 0)) {
+        lost = Less(WideOf(0, root.root), root.remainder) ? LostFraction::MoreThanHalf : LostFraction::LessThanHalf;
     }
     return RoundPack(false, (e >> 1) + ExponentBias, root.root, lost);
 }
