@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "runtime/software/soft_operand.h"
@@ -32,7 +33,7 @@ constexpr uint64_t IntegerSquareRoot(uint64_t n) {
 constexpr std::array<uint32_t, 192> RootEstimates = [] {
     std::array<uint32_t, 192> table{};
     for (uint64_t t = 64; t < 256; ++t) {
-        table[t - 64] = static_cast<uint32_t>(IntegerSquareRoot((2 * t + 1) << 15) << 20);
+        table[static_cast<size_t>(t - 64)] = static_cast<uint32_t>(IntegerSquareRoot((2 * t + 1) << 15) << 20);
     }
     return table;
 }();
@@ -49,7 +50,7 @@ inline RootAndRemainder SquareRootWide(Wide r) {
     // Root of the high word to 32 bits: two Newton steps from the table
     // (each doubles the correct bits and stays at or above the root), then
     // at most one step down.
-    uint64_t s = RootEstimates[(high >> 56) - 64];
+    uint64_t s = RootEstimates[static_cast<size_t>((high >> 56) - 64)];
     s = (s + high / s) >> 1;
     s = (s + high / s) >> 1;
     if (s > 0xFFFFFFFFu) {
