@@ -1,12 +1,12 @@
 // Addition and subtraction.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 #include <utility>
 
 #include "runtime/software/soft_operand.h"
 #include "runtime/software/soft_round_pack.h"
+#include "runtime/software/soft_wide.h"
 
 namespace tolve::soft {
 
@@ -16,14 +16,15 @@ namespace detail {
 // number (significand in the high word); bits shifted out of the low word
 // are jammed into its lowest bit.
 inline Wide AlignedSignificand(uint64_t significand, uint32_t distance) {
-    const Wide full = static_cast<Wide>(significand) << 64;
-    if (distance <= 64) {
-        return full >> distance;
+    const Wide full = WideOf(significand, 0);
+    if (distance <= 64) [[likely]] {
+        return ShiftRight(full, distance);
     }
     if (distance < 128) {
-        return (full >> distance) | ((significand << (128 - distance)) != 0);
+        const Wide shifted = ShiftRight(full, distance);
+        return WideOf(High(shifted), Low(shifted) | ((significand << (128 - distance)) != 0));
     }
-    return 1;
+    return WideOf(0, 1);
 }
 
 // x + y for two finite operands whose signs, once y's is flipped for a
@@ -35,34 +36,32 @@ inline FpOutcome AddFinite(bool signX, int32_t expX, uint64_t sigX, bool signY, 
         std::swap(sigX, sigY);
     }
     const uint32_t distance = static_cast<uint32_t>(expX - expY);
-    const Wide larger = static_cast<Wide>(sigX) << 64;
+    const Wide larger = WideOf(sigX, 0);
     const Wide smaller = AlignedSignificand(sigY, distance);
     if (signX == signY) {
-        const Wide sum = larger + smaller;
-        if (sum < larger) {
-            // Carry out of the integer bit: one place to the right.
-            const Wide shifted = (sum >> 1) | (sum & 1) | (static_cast<Wide>(1) << 127);
-            return RoundPack(signX, expX + 1, static_cast<uint64_t>(shifted >> 64), static_cast<uint64_t>(shifted));
+        const Wide sum = Sum(larger, smaller);
+        if (Less(sum, larger)) [[unlikely]] {
+            // Carry out of the integer bit: one place to the right. A carry
+            // needs exponents at most 63 apart, so the sum's lowest bit is
+            // zero and the shift loses nothing.
+            const Wide shifted = ShiftRight(sum, 1);
+            return RoundPack(signX, expX + 1, IntegerBit | High(shifted), LostFractionOf(Low(shifted)));
         }
-        return RoundPack(signX, expX, static_cast<uint64_t>(sum >> 64), static_cast<uint64_t>(sum));
+        return RoundPack(signX, expX, High(sum), LostFractionOf(Low(sum)));
     }
-    const Wide difference = larger - smaller;
-    if (difference == 0) {
+    const Wide difference = Difference(larger, smaller);
+    if (difference == WideOf(0, 0)) {
         return {PositiveZero, 0};
     }
-    const uint64_t high = static_cast<uint64_t>(difference >> 64);
-    const int shift = high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(static_cast<uint64_t>(difference));
-    const Wide normalized = difference << shift;
-    return RoundPack(signX, expX - shift, static_cast<uint64_t>(normalized >> 64), static_cast<uint64_t>(normalized));
+    const int shift = LeadingZeros(difference);
+    const Wide normalized = ShiftLeft(difference, static_cast<uint32_t>(shift));
+    return RoundPack(signX, expX - shift, High(normalized), LostFractionOf(Low(normalized)));
 }
 
 [[gnu::cold, gnu::noinline]] inline FpOutcome AddSpecial(Extended a, const Operand& x, Extended b, const Operand& y,
                                                         bool signY) {
-    if (x.kind == Kind::Unsupported || y.kind == Kind::Unsupported) {
-        return InvalidOperation();
-    }
-    if (IsNaN(x.kind) || IsNaN(y.kind)) {
-        return PropagateNaN(a, x.kind, b, y.kind);
+    if (const auto settled = UnsupportedOrNaN(a, x, b, y)) {
+        return *settled;
     }
     if (x.kind == Kind::Infinity) {
         if (y.kind == Kind::Infinity && x.sign != signY) {
@@ -77,9 +76,9 @@ inline FpOutcome AddFinite(bool signX, int32_t expX, uint64_t sigX, bool signY, 
         return {Pack(x.sign && signY, 0, 0), 0};
     }
     if (y.kind == Kind::Zero) {
-        return RoundPack(x.sign, x.exponent, x.significand, 0);
+        return RoundPack(x.sign, x.exponent, x.significand, LostFraction::ExactlyZero);
     }
-    return RoundPack(signY, y.exponent, y.significand, 0);
+    return RoundPack(signY, y.exponent, y.significand, LostFraction::ExactlyZero);
 }
 
 inline FpOutcome AddSigned(Extended a, Extended b, bool flipSignOfB) {

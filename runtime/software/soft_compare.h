@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "runtime/software/soft_operand.h"
+#include "runtime/software/soft_wide.h"
 
 namespace tolve::soft {
 
@@ -21,21 +22,21 @@ inline FpOrder OrderOfNumbers(const Operand& x, const Operand& y) {
     // above), then turn round for negatives.
     auto rank = [](const Operand& o) -> Wide {
         if (o.kind == Kind::Zero) {
-            return 0;
+            return WideOf(0, 0);
         }
         if (o.kind == Kind::Infinity) {
-            return ~static_cast<Wide>(0);
+            return WideOf(~uint64_t{0}, ~uint64_t{0});
         }
         // Denormals decode with exponents down to about -62; the offset keeps
         // the rank positive.
-        return (static_cast<Wide>(static_cast<uint32_t>(o.exponent + 0x100)) << 64) | o.significand;
+        return WideOf(static_cast<uint32_t>(o.exponent + 0x100), o.significand);
     };
     const Wide rx = rank(x);
     const Wide ry = rank(y);
     if (rx == ry) {
         return FpOrder::Equal;
     }
-    return (rx < ry) != x.sign ? FpOrder::Less : FpOrder::Greater;
+    return Less(rx, ry) != x.sign ? FpOrder::Less : FpOrder::Greater;
 }
 
 inline FpComparison CompareWith(Extended a, Extended b, bool quiet) {

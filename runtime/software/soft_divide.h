@@ -5,6 +5,7 @@
 
 #include "runtime/software/soft_operand.h"
 #include "runtime/software/soft_round_pack.h"
+#include "runtime/software/soft_wide.h"
 
 namespace tolve::soft {
 
@@ -12,11 +13,8 @@ namespace detail {
 
 [[gnu::cold, gnu::noinline]] inline FpOutcome DivideSpecial(Extended a, const Operand& x, Extended b,
                                                            const Operand& y) {
-    if (x.kind == Kind::Unsupported || y.kind == Kind::Unsupported) {
-        return InvalidOperation();
-    }
-    if (IsNaN(x.kind) || IsNaN(y.kind)) {
-        return PropagateNaN(a, x.kind, b, y.kind);
+    if (const auto settled = UnsupportedOrNaN(a, x, b, y)) {
+        return *settled;
     }
     const bool sign = x.sign != y.sign;
     if (x.kind == Kind::Infinity) {
@@ -49,20 +47,21 @@ inline FpOutcome Divide(Extended a, Extended b) {
     const bool sign = x.sign != y.sign;
     // The dividend is placed so that the quotient lies in [2^63, 2^64).
     int32_t exponent = x.exponent - y.exponent + ExponentBias;
-    Wide dividend = static_cast<Wide>(x.significand) << 63;
+    Wide dividend = WideOf(x.significand >> 1, x.significand << 63);
     if (x.significand < y.significand) {
-        dividend <<= 1;
+        dividend = WideOf(x.significand, 0);
         --exponent;
     }
-    const uint64_t quotient = static_cast<uint64_t>(dividend / y.significand);
-    const uint64_t remainder = static_cast<uint64_t>(dividend % y.significand);
+    const auto [quotient, remainder] = QuotientAndRemainder(dividend, y.significand);
     // The remainder against half the divisor tells below, at or above half a unit.
-    uint64_t extra = 0;
+    LostFraction lost = LostFraction::ExactlyZero;
     if (remainder != 0) {
         const uint64_t complement = y.significand - remainder;
-        extra = remainder < complement ? 0x4000000000000000ull : remainder == complement ? HalfUnit : 0xC000000000000000ull;
+        lost = remainder < complement    ? LostFraction::LessThanHalf
+               : remainder == complement ? LostFraction::ExactlyHalf
+                                         : LostFraction::MoreThanHalf;
     }
-    return RoundPack(sign, exponent, quotient, extra);
+    return RoundPack(sign, exponent, quotient, lost);
 }
 
 }  // namespace tolve::soft

@@ -5,6 +5,7 @@
 
 #include "runtime/software/soft_operand.h"
 #include "runtime/software/soft_round_pack.h"
+#include "runtime/software/soft_wide.h"
 
 namespace tolve::soft {
 
@@ -12,11 +13,8 @@ namespace detail {
 
 [[gnu::cold, gnu::noinline]] inline FpOutcome MultiplySpecial(Extended a, const Operand& x, Extended b,
                                                              const Operand& y) {
-    if (x.kind == Kind::Unsupported || y.kind == Kind::Unsupported) {
-        return InvalidOperation();
-    }
-    if (IsNaN(x.kind) || IsNaN(y.kind)) {
-        return PropagateNaN(a, x.kind, b, y.kind);
+    if (const auto settled = UnsupportedOrNaN(a, x, b, y)) {
+        return *settled;
     }
     const bool sign = x.sign != y.sign;
     if (x.kind == Kind::Infinity || y.kind == Kind::Infinity) {
@@ -39,13 +37,13 @@ inline FpOutcome Multiply(Extended a, Extended b) {
     }
     const bool sign = x.sign != y.sign;
     // Both significands are in [2^63, 2^64), so the product is in [2^126, 2^128).
-    Wide product = static_cast<Wide>(x.significand) * y.significand;
+    Wide product = Product(x.significand, y.significand);
     int32_t exponent = x.exponent + y.exponent - ExponentBias + 1;
-    if (!(product >> 127)) {
-        product <<= 1;
+    if (Less(product, WideOf(IntegerBit, 0))) {
+        product = ShiftLeft(product, 1);
         --exponent;
     }
-    return RoundPack(sign, exponent, static_cast<uint64_t>(product >> 64), static_cast<uint64_t>(product));
+    return RoundPack(sign, exponent, High(product), LostFractionOf(Low(product)));
 }
 
 }  // namespace tolve::soft

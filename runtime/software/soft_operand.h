@@ -4,13 +4,11 @@
 
 #include <bit>
 #include <cstdint>
+#include <optional>
 
 #include "base/fp_outcome.h"
 
 namespace tolve::soft::detail {
-
-// The 128-bit intermediate of products, quotients and aligned sums.
-__extension__ typedef unsigned __int128 Wide;
 
 constexpr uint64_t QuietBit = 0x4000000000000000ull;
 constexpr int32_t MaxFiniteExponent = 0x7FFE;
@@ -75,14 +73,10 @@ constexpr Extended Quieted(Extended x) {
 
 constexpr FpOutcome InvalidOperation() { return {DefaultNaN, fpflag::Invalid}; }
 
-// One NaN operand: it is delivered quiet; a signalling one raises invalid.
-constexpr FpOutcome PropagateNaN(Extended x, Kind kind) {
-    return {Quieted(x), kind == Kind::SignallingNaN ? fpflag::Invalid : uint8_t{0}};
-}
-
 // Two operands of which at least one is a NaN (neither unsupported). A quiet
 // NaN wins over a signalling one; between two of the same kind the larger
-// significand wins, and with equal significands the positive one.
+// significand wins, and with equal significands the positive one. One NaN
+// given as both operands comes back quiet, with its own sign.
 constexpr FpOutcome PropagateNaN(Extended a, Kind ka, Extended b, Kind kb) {
     const uint8_t flags = (ka == Kind::SignallingNaN || kb == Kind::SignallingNaN) ? fpflag::Invalid : 0;
     Extended winner = a;
@@ -98,6 +92,20 @@ constexpr FpOutcome PropagateNaN(Extended a, Kind ka, Extended b, Kind kb) {
         }
     }
     return {Quieted(winner), flags};
+}
+
+// The opening of every operation that delivers an Extended: an unsupported
+// operand makes it an invalid operation, ahead of any NaN; otherwise a NaN
+// operand becomes the result. Nothing when both operands are numbers. A
+// unary operation passes its operand as both.
+constexpr std::optional<FpOutcome> UnsupportedOrNaN(Extended a, const Operand& x, Extended b, const Operand& y) {
+    if (x.kind == Kind::Unsupported || y.kind == Kind::Unsupported) {
+        return InvalidOperation();
+    }
+    if (IsNaN(x.kind) || IsNaN(y.kind)) {
+        return PropagateNaN(a, x.kind, b, y.kind);
+    }
+    return std::nullopt;
 }
 
 }  // namespace tolve::soft::detail

@@ -30,37 +30,38 @@
 
 #include "runtime/software/soft_arctan_table.h"
 #include "runtime/software/soft_arithmetic.h"
+#include "runtime/software/soft_round_pack.h"
+#include "runtime/software/soft_wide.h"
 
 namespace tolve::soft {
 
 namespace {
 
-__extension__ typedef unsigned __int128 U128;
-__extension__ typedef __int128 I128;
-
-constexpr uint64_t High(U128 v) { return static_cast<uint64_t>(v >> 64); }
-constexpr uint64_t Low(U128 v) { return static_cast<uint64_t>(v); }
-constexpr U128 Wide(uint64_t v) { return v; }
+using detail::Difference;
+using detail::High;
+using detail::Low;
+using detail::Product;
+using detail::ProductHigh;
+using detail::ShiftLeft;
+using detail::ShiftRight;
+using detail::Sum;
+using detail::Wide;
+using detail::WideOf;
 
 // The high 128 bits of a 128 x 128 product, low-by-low part left out: at most
 // 3 below the exact high half.
-inline U128 MultiplyHigh(U128 a, U128 b) {
-    return Wide(High(a)) * High(b) + ((Wide(High(a)) * Low(b)) >> 64) +
-           ((Wide(Low(a)) * High(b)) >> 64);
+inline Wide MultiplyHigh(Wide a, Wide b) {
+    return Sum(Sum(Product(High(a), High(b)), WideOf(0, ProductHigh(High(a), Low(b)))),
+               WideOf(0, ProductHigh(Low(a), High(b))));
 }
-
-inline uint64_t MultiplyHigh(uint64_t a, uint64_t b) { return High(Wide(a) * b); }
 
 // 2^64 / k and 2^128 / 3, rounded to nearest.
-constexpr uint64_t InverseOf(uint64_t k) {
-    const U128 scaled = U128{1} << 64;
-    return static_cast<uint64_t>((scaled + k / 2) / k);
-}
+constexpr uint64_t InverseOf(uint64_t k) { return detail::QuotientAndRemainder(WideOf(1, k / 2), k).quotient; }
 constexpr uint64_t OneFifth = InverseOf(5);
 constexpr uint64_t OneSeventh = InverseOf(7);
 constexpr uint64_t OneNinth = InverseOf(9);
 constexpr uint64_t OneEleventh = InverseOf(11);
-constexpr U128 OneThird = ~U128{0} / 3;  // 2^128 / 3 = this + 1/3
+constexpr Wide OneThird = WideOf(0x5555555555555555ull, 0x5555555555555555ull);  // 2^128 / 3 = this + 1/3
 
 constexpr int RoadBelowTable = -9;  // x < 2^-8: no table step
 constexpr int RoadResultIsX = -33;  // x < 2^-32: the result is x
@@ -69,81 +70,76 @@ constexpr int RoadResultIsX = -33;  // x < 2^-32: the result is x
 // in [0, 63]. rough is s to 64 bits (s = rough * 2^(-64 - shift)), which is
 // enough for V; only the last product needs sigma. The result is at most a
 // few units below the exact value.
-U128 SeriesTail(U128 sigma, uint64_t rough, int shift) {
+Wide SeriesTail(Wide sigma, uint64_t rough, int shift) {
     // W(s) = (1/5 - s/7) + s^2 (1/9 - s/11), times 2^64.
-    const uint64_t square = MultiplyHigh(rough, rough) >> shift;  // s^2, scaled as rough
-    const uint64_t upper = OneNinth - (MultiplyHigh(rough, OneEleventh) >> shift);
-    const uint64_t w = OneFifth - (MultiplyHigh(rough, OneSeventh) >> shift) +
-                       (MultiplyHigh(square, upper) >> shift);
+    const uint64_t square = ProductHigh(rough, rough) >> shift;  // s^2, scaled as rough
+    const uint64_t upper = OneNinth - (ProductHigh(rough, OneEleventh) >> shift);
+    const uint64_t w = OneFifth - (ProductHigh(rough, OneSeventh) >> shift) +
+                       (ProductHigh(square, upper) >> shift);
     // V(s) = 1/3 - s W(s), times 2^128.
-    const U128 v = OneThird - ((Wide(rough) * w) >> shift);
-    return MultiplyHigh(sigma, v) >> shift;
+    const Wide v = Difference(OneThird, ShiftRight(Product(rough, w), static_cast<uint32_t>(shift)));
+    return ShiftRight(MultiplyHigh(sigma, v), static_cast<uint32_t>(shift));
+}
+
+// Every result is inexact (see above), even where the bits of the
+// approximation below the last place happen to be zero.
+FpOutcome Inexact(FpOutcome rounded) {
+    rounded.flags |= fpflag::Precision;
+    return rounded;
 }
 
 // value * 2^scale, value > 0, rounded to 64 bits nearest even. The result is
 // a normal number for every use here.
-FpOutcome RoundToExtended(bool negative, U128 value, int scale) {
-    const int leadingZeros = High(value) != 0 ? std::countl_zero(High(value))
-                                              : 64 + std::countl_zero(Low(value));
-    value <<= leadingZeros;
+FpOutcome RoundToExtended(bool negative, Wide value, int scale) {
+    const int leadingZeros = detail::LeadingZeros(value);
+    value = ShiftLeft(value, static_cast<uint32_t>(leadingZeros));
     scale -= leadingZeros;
-    uint64_t significand = High(value);
-    const uint64_t rest = Low(value);
-    const uint64_t half = uint64_t{1} << 63;
-    if (rest > half || (rest == half && (significand & 1) != 0)) {
-        ++significand;
-        if (significand == 0) {
-            significand = IntegerBit;
-            ++scale;
-        }
-    }
-    // significand * 2^(scale + 64) = (significand / 2^63) * 2^(scale + 127)
-    const int exponentField = scale + 127 + ExponentBias;
-    const uint16_t sign = negative ? 0x8000u : 0u;
-    return {Extended::FromFields(static_cast<uint16_t>(sign | exponentField), significand),
-            fpflag::Precision};
+    // High(value) * 2^(scale + 64) = (High(value) / 2^63) * 2^(scale + 127)
+    return Inexact(detail::RoundPack(negative, scale + 127 + ExponentBias, High(value),
+                                     detail::LostFractionOf(Low(value))));
 }
 
 // arctan(x) for x = m * 2^(e - 63), m normalised, -32 <= e <= -9.
 FpOutcome ArcTanWithoutStep(bool negative, uint64_t m, int e) {
     // s = x^2 = (m * m) * 2^(2e - 126) = sigma * 2^(-128 - shift)
-    const U128 sigma = Wide(m) * m;
-    const U128 tail = SeriesTail(sigma, High(sigma), -2 * e - 2);
+    const Wide sigma = Product(m, m);
+    const Wide tail = SeriesTail(sigma, High(sigma), -2 * e - 2);
     // x (1 - s V) = (m * 2^64 - m * tail / 2^64) * 2^(e - 127)
-    const U128 reduced = Wide(m) * High(tail) + (Wide(m) * Low(tail) >> 64);
-    return RoundToExtended(negative, (Wide(m) << 64) - reduced, e - 127);
+    const Wide reduced = Sum(Product(m, High(tail)), WideOf(0, ProductHigh(m, Low(tail))));
+    return RoundToExtended(negative, Difference(WideOf(m, 0), reduced), e - 127);
 }
 
 // arctan(x) for x = m * 2^(e - 63), m normalised, -8 <= e <= -1.
 FpOutcome ArcTanFromStep(bool negative, uint64_t m, int e) {
     // Scales: x, c and 1 + x c times 2^127, exactly; t times 2^135.
-    const U128 x = Wide(m) << (64 + e);
-    const unsigned step = static_cast<unsigned>((x + (U128{1} << 119)) >> 120);  // 1..128
-    const U128 c = U128{step} << 120;
-    const bool tBelowZero = x < c;
-    const U128 numerator = (tBelowZero ? c - x : x - c) << 8;  // |x - c| <= 2^-8
-    const U128 denominator = (U128{1} << 127) + ((Wide(m) * step) << (57 + e));
+    const Wide x = ShiftLeft(WideOf(0, m), static_cast<uint32_t>(64 + e));
+    const Wide half = WideOf(uint64_t{1} << 55, 0);  // 2^119
+    const unsigned step = static_cast<unsigned>(Low(ShiftRight(Sum(x, half), 120)));  // 1..128
+    const Wide c = ShiftLeft(WideOf(0, step), 120);
+    const bool tBelowZero = detail::Less(x, c);
+    const Wide numerator = ShiftLeft(tBelowZero ? Difference(c, x) : Difference(x, c), 8);  // |x - c| <= 2^-8
+    const Wide denominator = Sum(WideOf(IntegerBit, 0), ShiftLeft(Product(m, step), static_cast<uint32_t>(57 + e)));
 
     // t = numerator / (1 + x c): a first quotient from a 64-bit reciprocal,
     // then one correction by the remainder, which is within a few units.
     // 1 + x c >= 1 + 2^-15, so the reciprocal is below 2^64.
-    const uint64_t reciprocal = static_cast<uint64_t>((U128{1} << 127) / High(denominator));
-    const U128 first = Wide(High(numerator)) * reciprocal +
-                       (Wide(Low(numerator)) * reciprocal >> 64);
-    const I128 remainder =
-        static_cast<I128>(numerator - (MultiplyHigh(first, denominator) << 1));
-    const I128 correction = ((remainder >> 8) * static_cast<I128>(reciprocal)) >> 56;
-    const U128 t = first + static_cast<U128>(correction);
+    const uint64_t reciprocal = detail::QuotientAndRemainder(WideOf(IntegerBit, 0), High(denominator)).quotient;
+    const Wide first = Sum(Product(High(numerator), reciprocal), WideOf(0, ProductHigh(Low(numerator), reciprocal)));
+    // The remainder and the correction are two's complement numbers.
+    const Wide remainder = Difference(numerator, ShiftLeft(MultiplyHigh(first, denominator), 1));
+    const Wide correction =
+        detail::ShiftRightSigned(detail::ProductLow(detail::ShiftRightSigned(remainder, 8), reciprocal), 56);
+    const Wide t = Sum(first, correction);
 
     // s = t^2 = (t * t / 2^128) * 2^-142; arctan(t) = t - t s V(s). V waits
     // only for the first quotient.
-    const uint64_t rough = MultiplyHigh(High(first), High(first));
-    const U128 tail = SeriesTail(MultiplyHigh(t, t), rough, 14);
-    const U128 arcTanT = (t - MultiplyHigh(t, tail)) >> 7;  // times 2^128
+    const uint64_t rough = ProductHigh(High(first), High(first));
+    const Wide tail = SeriesTail(MultiplyHigh(t, t), rough, 14);
+    const Wide arcTanT = ShiftRight(Difference(t, MultiplyHigh(t, tail)), 7);  // times 2^128
 
     const auto& entry = arctan_table::ArcTanOfStep[step];
-    const U128 arcTanC = (Wide(entry.high) << 64) | entry.low;
-    const U128 sum = tBelowZero ? arcTanC - arcTanT : arcTanC + arcTanT;
+    const Wide arcTanC = WideOf(entry.high, entry.low);
+    const Wide sum = tBelowZero ? Difference(arcTanC, arcTanT) : Sum(arcTanC, arcTanT);
     return RoundToExtended(negative, sum, -128);
 }
 
@@ -174,14 +170,8 @@ FpOutcome PartialArcTan(Extended x) {
     if (e >= RoadResultIsX + 1) {
         return ArcTanWithoutStep(negative, m, e);
     }
-    // The result is x, written in its canonical form.
-    const uint16_t sign = negative ? 0x8000u : 0u;
-    constexpr int MinNormal = 1 - ExponentBias;
-    if (e >= MinNormal) {
-        return {Extended::FromFields(static_cast<uint16_t>(sign | (e + ExponentBias)), m),
-                fpflag::Precision};
-    }
-    return {Extended::FromFields(sign, m >> (MinNormal - e)), fpflag::Precision};
+    // The result is x, in its canonical form.
+    return Inexact(detail::RoundPack(negative, e + ExponentBias, m, detail::LostFraction::ExactlyZero));
 }
 
 }  // namespace tolve::soft

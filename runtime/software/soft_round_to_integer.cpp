@@ -1,49 +1,30 @@
 // Rounding to an integer value, ties to even.
+#include <bit>
+
 #include "runtime/software/soft_arithmetic.h"
+#include "runtime/software/soft_integer_part.h"
 
 namespace tolve::soft {
 
 FpOutcome RoundToInteger(Extended a) {
     using namespace detail;
     const Operand x = Decode(a);
-    switch (x.kind) {
-        case Kind::Unsupported:
-            return InvalidOperation();
-        case Kind::QuietNaN:
-        case Kind::SignallingNaN:
-            return PropagateNaN(a, x.kind);
-        case Kind::Zero:
-        case Kind::Infinity:
-            return {a, 0};
-        case Kind::Finite:
-            break;
+    if (const auto settled = UnsupportedOrNaN(a, x, a, x)) {
+        return *settled;
     }
-    const int32_t e = x.exponent - ExponentBias;
-    if (e >= 63) {
+    if (x.kind != Kind::Finite || x.exponent - ExponentBias >= 63) {
         return {a, 0};
     }
-    if (e < 0) {
-        // Below one: zero, or one when above one half.
-        const bool aboveHalf = e == -1 && x.significand > IntegerBit;
-        return {Pack(x.sign, aboveHalf ? ExponentBias : 0, aboveHalf ? IntegerBit : 0), fpflag::Precision};
-    }
-    const uint32_t fractionBits = static_cast<uint32_t>(63 - e);
-    const uint64_t unit = uint64_t{1} << fractionBits;
-    const uint64_t fraction = x.significand & (unit - 1);
-    if (fraction == 0) {
+    const IntegerPart integer = RoundedIntegerPart(x);
+    if (integer.lost == LostFraction::ExactlyZero) {
         return {Pack(x.sign, static_cast<uint32_t>(x.exponent), x.significand), 0};
     }
-    const uint64_t half = unit >> 1;
-    uint64_t integer = x.significand - fraction;
-    uint32_t exponent = static_cast<uint32_t>(x.exponent);
-    if (fraction > half || (fraction == half && (integer & unit))) {
-        integer += unit;
-        if (integer == 0) {
-            integer = IntegerBit;
-            ++exponent;
-        }
+    if (integer.magnitude == 0) {
+        return {Pack(x.sign, 0, 0), fpflag::Precision};
     }
-    return {Pack(x.sign, exponent, integer), fpflag::Precision};
+    const int shift = std::countl_zero(integer.magnitude);
+    return {Pack(x.sign, static_cast<uint32_t>(ExponentBias + 63 - shift), integer.magnitude << shift),
+            fpflag::Precision};
 }
 
 }  // namespace tolve::soft

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "runtime/software/soft_operand.h"
 #include "runtime/software/soft_round_pack.h"
+#include "runtime/software/soft_wide.h"
 
 namespace tolve::soft {
 
@@ -31,7 +33,7 @@ constexpr uint64_t IntegerSquareRoot(uint64_t n) {
 constexpr std::array<uint32_t, 192> RootEstimates = [] {
     std::array<uint32_t, 192> table{};
     for (uint64_t t = 64; t < 256; ++t) {
-        table[t - 64] = static_cast<uint32_t>(IntegerSquareRoot((2 * t + 1) << 15) << 20);
+        table[static_cast<size_t>(t - 64)] = static_cast<uint32_t>(IntegerSquareRoot((2 * t + 1) << 15) << 20);
     }
     return table;
 }();
@@ -43,12 +45,12 @@ struct RootAndRemainder {
 
 // floor(sqrt(r)) and r minus its square, for r in [2^126, 2^128).
 inline RootAndRemainder SquareRootWide(Wide r) {
-    const uint64_t high = static_cast<uint64_t>(r >> 64);
-    const uint64_t low = static_cast<uint64_t>(r);
+    const uint64_t high = High(r);
+    const uint64_t low = Low(r);
     // Root of the high word to 32 bits: two Newton steps from the table
     // (each doubles the correct bits and stays at or above the root), then
     // at most one step down.
-    uint64_t s = RootEstimates[(high >> 56) - 64];
+    uint64_t s = RootEstimates[static_cast<size_t>((high >> 56) - 64)];
     s = (s + high / s) >> 1;
     s = (s + high / s) >> 1;
     if (s > 0xFFFFFFFFu) {
@@ -67,20 +69,18 @@ inline RootAndRemainder SquareRootWide(Wide r) {
     if (q < base) {
         q = ~uint64_t{0};
     }
-    Wide square = static_cast<Wide>(q) * q;
-    while (square > r) {
-        square -= (static_cast<Wide>(q) << 1) - 1;
+    Wide square = Product(q, q);
+    while (Less(r, square)) {
+        // (q - 1)^2 = q^2 - (2q - 1)
+        square = Difference(square, Difference(ShiftLeft(WideOf(0, q), 1), WideOf(0, 1)));
         --q;
     }
-    return {q, r - square};
+    return {q, Difference(r, square)};
 }
 
 [[gnu::cold, gnu::noinline]] inline FpOutcome SquareRootSpecial(Extended a, const Operand& x) {
-    if (x.kind == Kind::Unsupported) {
-        return InvalidOperation();
-    }
-    if (IsNaN(x.kind)) {
-        return PropagateNaN(a, x.kind);
+    if (const auto settled = UnsupportedOrNaN(a, x, a, x)) {
+        return *settled;
     }
     if (x.kind == Kind::Zero) {
         return {a, 0};
@@ -103,15 +103,15 @@ inline FpOutcome SquareRoot(Extended a) {
     // into the radicand so that the root's exponent is e / 2 rounded down.
     const int32_t e = x.exponent - ExponentBias;
     const int odd = e & 1;
-    const Wide radicand = static_cast<Wide>(x.significand) << (63 + odd);
+    const Wide radicand = ShiftLeft(WideOf(0, x.significand), static_cast<uint32_t>(63 + odd));
     const RootAndRemainder root = SquareRootWide(radicand);
     // The root is never exactly halfway between two integers, so the
     // remainder tells below or above half a unit.
-    uint64_t extra = 0;
-    if (root.remainder != 0) {
-        extra = root.remainder > root.root ? 0xC000000000000000ull : 0x4000000000000000ull;
+    LostFraction lost = LostFraction::ExactlyZero;
+    if (root.remainder != WideOf(0, 0)) {
+        lost = Less(WideOf(0, root.root), root.remainder) ? LostFraction::MoreThanHalf : LostFraction::LessThanHalf;
     }
-    return RoundPack(false, (e >> 1) + ExponentBias, root.root, extra);
+    return RoundPack(false, (e >> 1) + ExponentBias, root.root, lost);
 }
 
 }  // namespace tolve::soft

@@ -17,6 +17,7 @@
 
 #include "host/x87_unit.h"
 #include "runtime/software/soft_arithmetic.h"
+#include "runtime/software/soft_wide.h"
 #include "tests/support/extended_hex.h"
 
 namespace tolve {
@@ -142,8 +143,9 @@ public:
         switch (Below(4)) {
             case 0:
                 if (sa & IntegerBit) {
-                    using soft::detail::Wide;
-                    sb = static_cast<uint64_t>(((static_cast<Wide>(1) << 127) - 1) / sa) + nudge;
+                    // (2^127 - 1) / sa
+                    using namespace soft::detail;
+                    sb = QuotientAndRemainder(WideOf(IntegerBit - 1, ~uint64_t{0}), sa).quotient + nudge;
                 }
                 break;
             case 1:

@@ -93,6 +93,13 @@ const BinaryCase BinaryCases[] = {
      MinNormal, P},
     {"rounds up to the smallest normal", Binary::Multiply, X(0x0001, 0xFFFFFFFFFFFFFFFFull), Half, MinNormal, U | P},
     {"half the smallest denormal, ties to zero", Binary::Divide, MinDenormal, Two, PositiveZero, U | P},
+    // The bit shifted out into the denormal is exactly half a unit; what lies
+    // below it makes the result round up, away from the even neighbour.
+    {"denormal shift over lost bits", Binary::Multiply, X(0x0001, 0x8000000000000001ull),
+     X(0x3FFE, 0x8000000000000004ull), X(0x0000, 0x4000000000000003ull), U | P},
+    // The same where a carry out of the sum shifts it one place to the right.
+    {"carry shift over lost bits", Binary::Add, X(0x3FFF, 0xC000000000000001ull), X(0x3FFE, 0x8000000000000001ull),
+     X(0x4000, 0x8000000000000001ull), P},
     // Overflow delivers infinity.
     {"overflow by product", Binary::Multiply, X(0x7FFE, 0xFFFFFFFFFFFFFFFFull), X(0x3FFF, 0xC000000000000000ull),
      PositiveInfinity, O | P},
