@@ -3,33 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/floating_point.h"
 #include "runtime/stack_check.h"
 #include "tests/support/arithmetic_choice.h"
+#include "tests/support/process_environment.h"
 
 #if TOLVE_HAS_X87
 #include "host/x87_unit.h"
 #endif
-
-extern char** environ;
 
 namespace tolve {
 namespace {
 
 // Runs InitFloatingPoint with exactly `entries` as the process environment.
 void InitWithEnvironment(std::vector<std::string> entries) {
-    std::vector<char*> table;
-    for (std::string& entry : entries) {
-        table.push_back(entry.data());
-    }
-    table.push_back(nullptr);
-    char** saved = environ;
-    environ = table.data();
+    const testing::ExactEnvironment environment(std::move(entries));
     stack = StackState{StackSize, 0};
     InitFloatingPoint();
-    environ = saved;
 }
 
 struct EntryCase {
