@@ -3,8 +3,9 @@
 // that is running, and an environment entry that tells it which call of
 // RunInChild in that test to carry out and where its standard output goes:
 // the write end of a pipe that the parent reads to the end. The child's
-// own GoogleTest output goes to the parent's standard error, so that it
-// stays out of what is collected.
+// own GoogleTest output goes to the null device: it runs the test's
+// expectations up to the call it carries out, and their failures on the
+// empty ChildEnd of the calls before that one are no one's concern.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -58,15 +59,6 @@ int CallInTest() {
     return ++calls;
 }
 
-HANDLE Inheritable(HANDLE handle) {
-    HANDLE copy = nullptr;
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE ||
-        !DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, 0, TRUE, DUPLICATE_SAME_ACCESS)) {
-        return nullptr;
-    }
-    return copy;
-}
-
 std::string ThisExecutable() {
     char path[MAX_PATH + 1];
     const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
@@ -117,10 +109,6 @@ ChildEnd RunInChild(const std::function<void()>& body) {
     SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
     const HANDLE nothing = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                        &inherited, OPEN_EXISTING, 0, nullptr);
-    HANDLE chatter = Inheritable(GetStdHandle(STD_ERROR_HANDLE));
-    if (chatter == nullptr) {
-        chatter = nothing;
-    }
 
     const std::string role =
         std::to_string(call) + " " + std::to_string(static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(writeEnd)));
@@ -131,17 +119,14 @@ ChildEnd RunInChild(const std::function<void()>& body) {
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = nothing;
-    startup.hStdOutput = chatter;
-    startup.hStdError = chatter;
+    startup.hStdOutput = nothing;
+    startup.hStdError = nothing;
     PROCESS_INFORMATION child{};
     const BOOL started = CreateProcessA(executable.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                         nullptr, &startup, &child);
     const DWORD startError = GetLastError();
     SetEnvironmentVariableA(ChildEntry, nullptr);
     CloseHandle(writeEnd);
-    if (chatter != nothing) {
-        CloseHandle(chatter);
-    }
     CloseHandle(nothing);
     if (!started) {
         CloseHandle(readEnd);
