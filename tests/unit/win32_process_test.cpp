@@ -138,17 +138,13 @@ void StartChild() {
 
 // Output open on the folder's "tolve.out" with `pending` bytes waiting.
 void OpenOutput(const char* pending) {
-    static std::string name;
-    name = PathOf("tolve.out");
-    BindName(Output, name.c_str());
+    BindName(Output, PathOf("tolve.out").c_str());
     OpenForWriting(Output);
     WriteChars(Output, pending, std::char_traits<char>::length(pending));
 }
 
 void OpenInput(const std::string& path) {
-    static std::string name;
-    name = path;
-    BindName(Input, name.c_str());
+    BindName(Input, path.c_str());
     OpenForReading(Input);
 }
 
@@ -164,6 +160,7 @@ protected:
         directory_.emplace("tolve-proc");
         folder = directory_->Path().string();
         SetEnvironmentVariableA(FolderEntry, folder.c_str());
+        ASSERT_LE(PathOf("tolve.out").size(), MaxChannelNameLength) << "a channel takes no longer name";
     }
     void TearDown() override {
         if (!testing::InChildProcess()) {
