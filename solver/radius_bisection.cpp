@@ -3,9 +3,9 @@
 #include <type_traits>
 
 #include "runtime/arithmetic.h"
-#include "runtime/checks.h"
 #include "runtime/register_path.h"
 #include "solver/central_angle.h"
+#include "solver/pair_checks.h"
 #include "solver/ring_constants.h"
 #include "solver/ring_data.h"
 
@@ -13,39 +13,44 @@ namespace tolve {
 
 namespace {
 
-// The index of the pair's second circle, checked against 16-bit overflow.
-int16_t Successor(int16_t index, CodeSite site = CodeSite::current()) {
-    int16_t next;
-    const bool overflowed = __builtin_add_overflow(index, int16_t{1}, &next);
-    OverflowCheck(overflowed, site);
-    return next;
-}
-
 // The steps of pair `index`, written once for every kind of value: its
 // steps up to its partial arctangent, and from there to its angle, which is
-// added to the sum. Both are checked against the bounds of the array and
-// against 16-bit overflow, as the pair's statements are.
-template <typename Real>
+// added to the sum.
+//
+// Checks is what the pair does for the checks of its statements besides
+// its real operations: it makes them where the statements make them (the
+// checked path), or nothing, where a register path has established before
+// its stretch that each of them passes (see SumPairAngles). The sites of
+// the checks and of the operations are the statements' own either way, so
+// that pairs run again checked end the program where a checked run does:
+// with the same error number, at the same location, after the same
+// operations.
+template <typename Real, typename Checks = StatementChecks>
 class Pair {
 public:
-    static ArcTanInFlight<Real> Begin(int16_t index, Real centralRadius) {
+    [[gnu::always_inline]] static ArcTanInFlight<Real> Begin(int16_t index, Real centralRadius) {
         const Real a = Add(Radius(index), centralRadius);
         const Real b = Add(Radius(Successor(index)), centralRadius);
         const Real c = Add(Radius(index), Radius(Successor(index)));
-        return BeginCentralAngle(a, b, c);
+        return BeginCentralAngle<Real, typename Checks::Frame>(a, b, c);
     }
 
     // Leaves the pair's angle in `pairAngle` and returns the sum with it added.
-    static Real Finish(const ArcTanInFlight<Real>& inFlight, Real angleSum, Real& pairAngle) {
+    [[gnu::always_inline]] static Real Finish(const ArcTanInFlight<Real>& inFlight, Real angleSum,
+                                              Real& pairAngle) {
         pairAngle = FinishCentralAngle(inFlight);
         return Add(angleSum, pairAngle);
     }
 
 private:
     // radii[index], the index checked against the bounds of the array.
-    static Real Radius(int16_t index, CodeSite site = CodeSite::current()) {
-        RangeCheck(index, RadiusIndexBounds, site);
+    [[gnu::always_inline]] static Real Radius(int16_t index, CodeSite site = CodeSite::current()) {
+        Checks::Index(index, site);
         return ring.radii[index];
+    }
+    // The index of the pair's second circle, checked against 16-bit overflow.
+    [[gnu::always_inline]] static int16_t Successor(int16_t index, CodeSite site = CodeSite::current()) {
+        return Checks::Successor(index, site);
     }
 };
 
@@ -69,13 +74,13 @@ struct Group {
 
     // The group of at most GroupSize pairs from `from` on, up to their
     // partial arctangents.
-    static Group Begin(int16_t from, int16_t lastPair, Real centralRadius) {
+    [[gnu::always_inline]] static Group Begin(int16_t from, int16_t lastPair, Real centralRadius) {
         Group group;
         group.first = from;
         group.count = lastPair - from < Path::GroupSize ? static_cast<int16_t>(lastPair - from + 1)
                                                         : static_cast<int16_t>(Path::GroupSize);
         for (int16_t k = 0; k < group.count; ++k) {
-            group.pairs[k] = Pair<Real>::Begin(static_cast<int16_t>(from + k), centralRadius);
+            group.pairs[k] = Pair<Real, EstablishedChecks>::Begin(static_cast<int16_t>(from + k), centralRadius);
         }
         return group;
     }
@@ -94,11 +99,22 @@ struct Group {
 // faults, in ring order. Only a group that passes is committed to
 // ring.pairAngle and ring.angleSum. Out of line, so that the steps on
 // registers have a function of their own.
+//
+// A group may end the program at nothing but its real operations (the
+// path's precondition), so the pair's other checks are made once instead
+// of in every pair: every index lies in 1 to ring.ringSize + 1 and
+// FindCentralRadius comes here only with ring.ringSize below the highest
+// index, so no index check and no overflow check of i + 1 can fail; every
+// pair enters CentralAngle at the same stack position, so the stack checks
+// on entry to CentralAngle and ArcCos pass for all pairs when they pass for
+// one (AngleFramesFit), and when they do not, every pair is checked.
 template <typename Path>
 [[gnu::noinline]] void SumPairAngles() {
     using Real = typename Path::Real;
     const int16_t pairs = ring.ringSize;
     if constexpr (std::is_same_v<Path, CheckedPath>) {
+        SumPairAnglesChecked(1, pairs);
+    } else if (!AngleFramesFit()) {
         SumPairAnglesChecked(1, pairs);
     } else {
         const Real centralRadius = ring.centralRadius;

@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "base/run_errors.h"
 #include "host/x87_registers.h"
 #include "runtime/arithmetic.h"
 #include "runtime/floating_point.h"
+#include "runtime/stack_check.h"
 #include "solver/central_angle.h"
 #include "solver/radius_bisection.h"
 #include "solver/ring_constants.h"
@@ -136,8 +138,10 @@ struct SearchState {
     int16_t i;
 };
 
-SearchState StateAfter(const std::vector<std::string>& radii, void (*search)(), testing::ProgramEnd& end) {
+SearchState StateAfter(const std::vector<std::string>& radii, void (*search)(), testing::ProgramEnd& end,
+                       uint16_t stackPosition = StackSize) {
     testing::UseArithmetic(testing::Arithmetic::Coprocessor);
+    stack.position = stackPosition;
     ring = RingData{};
     ring.ringSize = static_cast<int16_t>(radii.size());
     for (size_t i = 0; i < radii.size(); ++i) {
@@ -148,11 +152,12 @@ SearchState StateAfter(const std::vector<std::string>& radii, void (*search)(), 
     return {ring.centralRadius, ring.step, ring.angleSum, ring.pairAngle, ring.i};
 }
 
-void ExpectSameSearch(const std::vector<std::string>& radii, const std::string& name) {
+void ExpectSameSearch(const std::vector<std::string>& radii, const std::string& name,
+                      uint16_t stackPosition = StackSize) {
     testing::ProgramEnd checkedEnd;
     testing::ProgramEnd fastEnd;
-    const SearchState checked = StateAfter(radii, FindCentralRadiusChecked, checkedEnd);
-    const SearchState fast = StateAfter(radii, FindCentralRadius, fastEnd);
+    const SearchState checked = StateAfter(radii, FindCentralRadiusChecked, checkedEnd, stackPosition);
+    const SearchState fast = StateAfter(radii, FindCentralRadius, fastEnd, stackPosition);
     EXPECT_TRUE(SameBits(checked.centralRadius, fast.centralRadius)) << name;
     EXPECT_TRUE(SameBits(checked.step, fast.step)) << name;
     EXPECT_TRUE(SameBits(checked.angleSum, fast.angleSum))
@@ -225,6 +230,29 @@ TEST_F(RegisterPathTest, AFaultFoundAfterThePairEndsTheProgramWhereTheCheckedPat
         StateAfter(radii, FindCentralRadius, end);
         EXPECT_TRUE(end.ended) << name;
         ExpectSameSearch(radii, name);
+    }
+}
+
+TEST_F(RegisterPathTest, PairsWhoseStackChecksFailEndTheProgramWhereTheCheckedPathDoes) {
+    // CentralAngle needs its 10 bytes and the 512 reserved below the
+    // position it is entered at, ArcCos the same below CentralAngle's
+    // frame of 46 bytes: the checks pass from 569 up, and below that the
+    // first pair ends the program in ArcCos (down to 523) or in
+    // CentralAngle, after its sums.
+    struct Case {
+        uint16_t position;
+        bool ends;
+    };
+    const Case cases[] = {{StackSize, false}, {600, false}, {569, false}, {568, true}, {523, true}, {522, true}};
+    for (const Case& c : cases) {
+        const std::string name = "stack position " + std::to_string(c.position);
+        testing::ProgramEnd end;
+        StateAfter(std::vector<std::string>(6, "1"), FindCentralRadiusChecked, end, c.position);
+        EXPECT_EQ(end.ended, c.ends) << name;
+        if (c.ends) {
+            EXPECT_EQ(end.exitCode, runerror::StackOverflow) << name;
+        }
+        ExpectSameSearch(std::vector<std::string>(6, "1"), name, c.position);
     }
 }
 
