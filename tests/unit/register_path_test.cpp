@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "base/run_errors.h"
 #include "host/x87_registers.h"
+#include "runtime/register_path.h"
+#include "base/run_errors.h"
 #include "runtime/arithmetic.h"
 #include "runtime/floating_point.h"
 #include "runtime/stack_check.h"
@@ -204,11 +205,11 @@ TEST_F(RegisterPathTest, FindCentralRadiusEndsInTheCheckedState) {
 }
 
 TEST_F(RegisterPathTest, AFaultFoundAfterThePairEndsTheProgramWhereTheCheckedPathDoes) {
-    // The pairs go in groups: a fault in the first, a middle or the last
-    // pair of a group, in the first group or a later one, and in the last
-    // group when it is not full. Zero radii with a single 1 keep the angle
-    // sum below 2 pi, and the first pair that holds the 1 faults once the
-    // estimate is small.
+    // The pairs go in stretches: a fault in the first, a middle or the last
+    // pair of a stretch, in the first stretch or a later one, and in the
+    // last stretch when it is not full. Zero radii with a single 1 keep the
+    // angle sum below 2 pi, and the first pair that holds the 1 faults once
+    // the estimate is small.
     const auto oneAt = [](size_t at) {
         std::vector<std::string> radii;
         for (size_t i = 0; i < 11; ++i) {
@@ -230,6 +231,61 @@ TEST_F(RegisterPathTest, AFaultFoundAfterThePairEndsTheProgramWhereTheCheckedPat
         StateAfter(radii, FindCentralRadius, end);
         EXPECT_TRUE(end.ended) << name;
         ExpectSameSearch(radii, name);
+    }
+}
+
+// A ring of `size` radii of 1 in which pair `pair` (1 to size; pair size
+// is the closing one) is the first to fault: its two radii are so large
+// that their sum overflows (205) in the first iteration, where the pairs
+// before it form no triangle and raise nothing.
+std::vector<std::string> OverflowAt(size_t pair, size_t size) {
+    std::vector<std::string> radii(size, "1");
+    radii[pair - 1] = "1e4932";
+    radii[pair % size] = "1e4932";
+    return radii;
+}
+
+TEST_F(RegisterPathTest, AFaultInAnyPairOfAStretchEndsTheProgramWhereTheCheckedPathDoes) {
+    // A stretch is GroupSize pairs and the first steps of the pair after
+    // it, all covered by one read of the flags. The first pair of the
+    // ring, the last pair of a stretch, the first pair of the next one
+    // (begun in the stretch before), a later one, and the closing pair of
+    // rings that no stretch size divides; each on its own, and with a
+    // second fault, of another number, after it in ring order, in the same
+    // stretch or just beyond it.
+    constexpr size_t S = UnitPath::GroupSize;
+    struct Case {
+        std::string name;
+        std::vector<std::string> radii;
+    };
+    std::vector<Case> cases = {
+        {"the first pair", OverflowAt(1, 2 * S + 1)},
+        {"the last pair of the first stretch", OverflowAt(S, 2 * S + 1)},
+        {"the pair after the first stretch", OverflowAt(S + 1, 2 * S + 1)},
+        {"the pair after the second stretch", OverflowAt(2 * S + 1, 3 * S + 2)},
+        {"the closing pair, alone in its stretch", OverflowAt(S + 1, S + 1)},
+        {"the closing pair, last of a short stretch", OverflowAt(S + 3, S + 3)},
+        {"the only pair", OverflowAt(1, 1)},
+        {"the closing pair of three", OverflowAt(3, 3)},
+    };
+    // A radius of -1e12 behind pair `pair` makes that pair's b zero at the
+    // first estimate: a division by zero (200) there.
+    const auto withZeroDivisorAt = [](std::vector<std::string> radii, size_t pair) {
+        radii[pair % radii.size()] = "-1e12";
+        return radii;
+    };
+    const size_t beforeLast = S > 1 ? S - 1 : 1;
+    cases.push_back({"an overflow in a stretch before a division by zero in the pair after it",
+                     withZeroDivisorAt(OverflowAt(beforeLast, 3 * S + 1), S + 1)});
+    cases.push_back({"a division by zero in a stretch before an overflow in the pair after it",
+                     withZeroDivisorAt(OverflowAt(S + 1, 3 * S + 1), beforeLast)});
+    cases.push_back({"a division by zero before an overflow in the same stretch",
+                     withZeroDivisorAt(OverflowAt(S, 3 * S + 1), 1)});
+    for (const Case& c : cases) {
+        testing::ProgramEnd end;
+        StateAfter(c.radii, FindCentralRadiusChecked, end);
+        EXPECT_TRUE(end.ended) << c.name;
+        ExpectSameSearch(c.radii, c.name);
     }
 }
 
