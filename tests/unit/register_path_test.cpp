@@ -74,6 +74,40 @@ protected:
     void TearDown() override { testing::UseArithmetic(testing::Arithmetic::Coprocessor); }
 };
 
+TEST_F(RegisterPathTest, ComparesGiveTheCheckedOrderAndFlags) {
+    // Every ordering of a and b, the signed zeros, a denormal, the
+    // infinities and a NaN, which is unordered with everything and an
+    // invalid operation: the outcome of each compare and the exceptions it
+    // raises are those of the checked compare of the same operands.
+    const Extended values[] = {NegativeInfinity, Decimal("-2"), Decimal("-1"), NegativeZero, PositiveZero,
+                               Decimal("1e-4940"), Decimal("1"), Decimal("2"), PositiveInfinity, DefaultNaN};
+    for (const Extended& a : values) {
+        for (const Extended& b : values) {
+            const std::string name = Hex(a) + " against " + Hex(b);
+            struct Answers {
+                bool less;
+                bool greater;
+                bool greaterOrEqual;
+                FpOrder order;
+                uint8_t flags;
+            };
+            MaskEverything();
+            Answers checked{Less(a, b), Greater(a, b), GreaterOrEqual(a, b), Compare(a, b), 0};
+            checked.flags = ExceptionFlags();
+            MaskEverything();
+            const x87::Register ra(a);
+            const x87::Register rb(b);
+            Answers registers{Less(ra, rb), Greater(ra, rb), GreaterOrEqual(ra, rb), Compare(ra, rb), 0};
+            registers.flags = x87::FlagsAfter(ra, rb);
+            EXPECT_EQ(checked.less, registers.less) << "Less, " << name;
+            EXPECT_EQ(checked.greater, registers.greater) << "Greater, " << name;
+            EXPECT_EQ(checked.greaterOrEqual, registers.greaterOrEqual) << "GreaterOrEqual, " << name;
+            EXPECT_EQ(checked.order, registers.order) << "Compare, " << name;
+            EXPECT_EQ(checked.flags, registers.flags) << name;
+        }
+    }
+}
+
 TEST_F(RegisterPathTest, CentralAngleGivesTheCheckedBitsAndFlagsForEdgeTriangles) {
     struct Triangle {
         const char* name;
