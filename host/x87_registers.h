@@ -39,19 +39,41 @@ namespace tolve::x87 {
            signExponent == constant.SignExponent() && significand == constant.Significand();
 }
 
+// The ten bytes of an Extended as two asm operands, its first eight and its
+// last two. The load reads exactly them, and the compiler can tell two
+// loads of the same Extended for one (an operand of the ten bytes as one
+// block it cannot), so that a value used twice is loaded once.
+using Bytes8 [[gnu::may_alias]] = uint64_t;
+using Bytes2 [[gnu::may_alias]] = uint16_t;
+[[gnu::always_inline]] inline const Bytes8& Low(const Extended& e) {
+    return *reinterpret_cast<const Bytes8*>(&e);
+}
+[[gnu::always_inline]] inline const Bytes2& High(const Extended& e) {
+    return *reinterpret_cast<const Bytes2*>(reinterpret_cast<const unsigned char*>(&e) + 8);
+}
+
+// 2 in the single format, for the unit's four-byte load.
+inline constexpr float SingleTwo = 2.0f;
+
 // An Extended in one of the unit's registers. A long double is the unit's
 // own 80-bit format; it is never operated on except by the asm below.
 struct Register {
     Register() = default;
-    // The unit loads the Extended straight from memory (fldt); the two
-    // constants it holds itself, 1 and +0, it makes without a load.
+    // The unit loads the Extended straight from memory (fldt). The two
+    // constants it holds itself, 1 and +0, it makes without a load, and 2
+    // it loads from the four bytes of its single format, which convert to
+    // it exactly and raise nothing: each where it is used (volatile), since
+    // a constant the compiler made once ahead of a loop would be kept in
+    // memory and loaded from there with the slower 80-bit load.
     [[gnu::always_inline]] Register(const Extended& e) {  // NOLINT: implicit on purpose
         if (IsConstant(e, One)) {
-            asm("fld1" : "=t"(value));
+            asm volatile("fld1" : "=t"(value));
         } else if (IsConstant(e, PositiveZero)) {
-            asm("fldz" : "=t"(value));
+            asm volatile("fldz" : "=t"(value));
+        } else if (IsConstant(e, Two)) {
+            asm volatile("flds %1" : "=t"(value) : "m"(SingleTwo));
         } else {
-            asm("fldt %1" : "=t"(value) : "m"(e));
+            asm("fldt %1" : "=t"(value) : "m"(Low(e)), "m"(High(e)));
         }
     }
 

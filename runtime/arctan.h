@@ -19,7 +19,7 @@ Extended PartialArcTan(Extended x, CodeSite site);
 
 // The magnitude with the sign asked for.
 template <typename Real>
-Real WithSign(bool negative, Real magnitude) {
+[[gnu::always_inline]] inline Real WithSign(bool negative, Real magnitude) {
     return negative ? Negated(magnitude) : magnitude;
 }
 
@@ -40,14 +40,14 @@ struct ArcTanInFlight {
 };
 
 template <typename Real>
-ArcTanInFlight<Real> ArcTanDone(Real value, CodeSite site) {
+[[gnu::always_inline]] inline ArcTanInFlight<Real> ArcTanDone(Real value, CodeSite site) {
     return {ArcTanInFlight<Real>::Road::Done, false, value, site};
 }
 
 // The arctangent in radians, from -pi/2 to pi/2, written once for every
 // kind of value a register path runs on (runtime/register_path.h).
 template <typename Real>
-ArcTanInFlight<Real> BeginArcTan(Real x, CodeSite site = CodeSite::current()) {
+[[gnu::always_inline]] inline ArcTanInFlight<Real> BeginArcTan(Real x, CodeSite site = CodeSite::current()) {
     using Road = typename ArcTanInFlight<Real>::Road;
     const Extended bits = BitsOf(x);
     if (IsZeroOrDenormal(bits)) {
@@ -70,7 +70,7 @@ ArcTanInFlight<Real> BeginArcTan(Real x, CodeSite site = CodeSite::current()) {
 }
 
 template <typename Real>
-Real FinishArcTan(const ArcTanInFlight<Real>& inFlight) {
+[[gnu::always_inline]] inline Real FinishArcTan(const ArcTanInFlight<Real>& inFlight) {
     using Road = typename ArcTanInFlight<Real>::Road;
     if (inFlight.road == Road::Done) {
         return inFlight.value;

@@ -27,10 +27,10 @@
 //    location a checked run gives. Only a stretch that passes is committed.
 //
 // A path is a Real, what is done after a stretch (Check) and at a commit
-// (Store), and how many like stretches it runs before one check (GroupSize):
-// the unit's flag read waits for every operation before it, so a read after
-// each pair would keep the pairs from overlapping on the unit. OnFastestPath
-// runs a body on the fastest path the chosen arithmetic has.
+// (Store), and how many like steps a stretch takes (GroupSize): a pair of
+// the bisection is one step, and the read and the commit are paid once a
+// stretch. OnFastestPath runs a body on the fastest path the chosen
+// arithmetic has.
 #pragma once
 
 #include <concepts>
@@ -91,10 +91,12 @@ struct CheckedPath {
 static_assert(RegisterReal<CheckedPath::Real>);
 
 #if TOLVE_HAS_X87
-// The x87 unit's registers, with its sticky status flags.
+// The x87 unit's registers, with its sticky status flags. A commit stores
+// two registers to memory, ten bytes each, which takes longer than the
+// read of the flags: four pairs a stretch make it a small part of a pair.
 struct UnitPath {
     using Real = x87::Register;
-    static constexpr int GroupSize = 2;
+    static constexpr int GroupSize = 4;
 
     template <typename Redo, typename... Results>
     [[gnu::always_inline]] static void Check(const Redo& redo, const Results&... results) {

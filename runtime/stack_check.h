@@ -22,24 +22,34 @@ extern StackState stack;
 
 [[noreturn, gnu::cold]] void StackOverflow(CodeSite site);
 
+// Whether a routine's local storage, plus the reserve, fits above the limit
+// when the routine is entered at stack position `position`.
+inline bool StackFits(uint16_t localSize, uint16_t position) {
+    // The sum is formed in 32 bits: a sum that no longer fits in 16 bits
+    // fails like one that reaches the top of the stack.
+    const uint32_t needed = uint32_t{localSize} + StackReserve;
+    return needed <= 0xFFFFu && needed < position && position - needed >= stack.limit;
+}
+
 // Ends the program with run-time error 202 unless the routine's local
 // storage, plus the reserve, fits above the limit. Inline, as it runs on
 // entry to every routine; the failure is out of line.
 inline void StackCheck(uint16_t localSize, CodeSite site = CodeSite::current()) {
-    // The sum is formed in 32 bits: a sum that no longer fits in 16 bits
-    // fails like one that reaches the top of the stack.
-    const uint32_t needed = uint32_t{localSize} + StackReserve;
-    const uint16_t position = stack.position;
-    if (needed > 0xFFFFu || needed >= position || position - needed < stack.limit) [[unlikely]] {
+    if (!StackFits(localSize, stack.position)) [[unlikely]] {
         StackOverflow(site);
     }
+}
+
+// What a routine's frame takes from the stack.
+constexpr uint16_t FrameSize(uint16_t localSize, uint16_t argumentSize) {
+    return static_cast<uint16_t>(localSize + argumentSize + FrameOverhead);
 }
 
 // One routine's frame: checked on entry, given back on return.
 class StackFrame {
 public:
     explicit StackFrame(uint16_t localSize, uint16_t argumentSize = 0, CodeSite site = CodeSite::current())
-        : size_(static_cast<uint16_t>(localSize + argumentSize + FrameOverhead)) {
+        : size_(FrameSize(localSize, argumentSize)) {
         StackCheck(localSize, site);
         stack.position = static_cast<uint16_t>(stack.position - size_);
     }
@@ -49,6 +59,15 @@ public:
 
 private:
     uint16_t size_;
+};
+
+// The frame of a routine whose stack check its caller has made once, with
+// StackFits, for a whole stretch of calls that all enter it at the same
+// stack position: it neither checks nor takes anything. The stretch leaves
+// the stack position as a checked run leaves it.
+class EstablishedFrame {
+public:
+    explicit constexpr EstablishedFrame(uint16_t, uint16_t = 0) {}
 };
 
 }  // namespace tolve

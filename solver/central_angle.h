@@ -31,14 +31,14 @@ constexpr uint16_t CentralAngleLocalSize = sizeof(Extended);
 constexpr uint16_t CentralAngleArgumentSize = 3 * sizeof(Extended);
 }  // namespace centralangle
 
-
 // Both functions run in two steps, up to the partial arctangent and from
 // it (see ArcTanInFlight); done one right after the other, they are the
-// functions as they read in full.
+// functions as they read in full. Frame is what each does on entry: the
+// stack check and the frame, or nothing where it is established (below).
 
-template <typename Real>
+template <typename Real, typename Frame = StackFrame>
 [[gnu::always_inline]] inline ArcTanInFlight<Real> BeginArcCos(Real x) {
-    const StackFrame frame(centralangle::ArcCosLocalSize, centralangle::ArcCosArgumentSize);
+    const Frame frame(centralangle::ArcCosLocalSize, centralangle::ArcCosArgumentSize);
     if (Greater(Epsilon, Magnitude(x))) {
         return ArcTanDone(Real(HalfPi), CodeSite::current());
     }
@@ -57,9 +57,9 @@ template <typename Real>
 
 // Inline where it is called: on registers a call would take its operands
 // through memory.
-template <typename Real>
+template <typename Real, typename Frame = StackFrame>
 [[gnu::always_inline]] inline ArcTanInFlight<Real> BeginCentralAngle(Real a, Real b, Real c) {
-    const StackFrame frame(centralangle::CentralAngleLocalSize, centralangle::CentralAngleArgumentSize);
+    const Frame frame(centralangle::CentralAngleLocalSize, centralangle::CentralAngleArgumentSize);
     const Real s = Add(a, b);
     if (Less(c, s)) {
         const Real p = Multiply(a, a);
@@ -70,7 +70,7 @@ template <typename Real>
         const Real d = Multiply(a, Two);
         const Real den = Multiply(d, b);
         const Real x = Divide(num, den);
-        return BeginArcCos(x);
+        return BeginArcCos<Real, Frame>(x);
     }
     return ArcTanDone(Real(BigValue), CodeSite::current());
 }
@@ -87,6 +87,19 @@ template <typename Real>
 template <typename Real>
 [[gnu::always_inline]] inline Real CentralAngle(Real a, Real b, Real c) {
     return FinishCentralAngle(BeginCentralAngle(a, b, c));
+}
+
+// Whether the stack checks on entry to CentralAngle and, within it, to
+// ArcCos pass when CentralAngle is entered at the current stack position.
+// Every pair of the bisection enters CentralAngle at the same position, so
+// the answer for one pair is the answer for all of them: a register path
+// that has it can take EstablishedFrame for both.
+inline bool AngleFramesFit() {
+    const uint16_t atCentralAngle = stack.position;
+    const uint16_t atArcCos = static_cast<uint16_t>(
+        atCentralAngle - FrameSize(centralangle::CentralAngleLocalSize, centralangle::CentralAngleArgumentSize));
+    return StackFits(centralangle::CentralAngleLocalSize, atCentralAngle) &&
+           StackFits(centralangle::ArcCosLocalSize, atArcCos);
 }
 
 }  // namespace tolve

@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "host/x87_registers.h"
+#include "runtime/register_path.h"
+#include "base/run_errors.h"
 #include "runtime/arithmetic.h"
 #include "runtime/floating_point.h"
+#include "runtime/stack_check.h"
 #include "solver/central_angle.h"
 #include "solver/radius_bisection.h"
 #include "solver/ring_constants.h"
@@ -70,6 +73,40 @@ protected:
     void SetUp() override { testing::UseArithmetic(testing::Arithmetic::Coprocessor); }
     void TearDown() override { testing::UseArithmetic(testing::Arithmetic::Coprocessor); }
 };
+
+TEST_F(RegisterPathTest, ComparesGiveTheCheckedOrderAndFlags) {
+    // Every ordering of a and b, the signed zeros, a denormal, the
+    // infinities and a NaN, which is unordered with everything and an
+    // invalid operation: the outcome of each compare and the exceptions it
+    // raises are those of the checked compare of the same operands.
+    const Extended values[] = {NegativeInfinity, Decimal("-2"), Decimal("-1"), NegativeZero, PositiveZero,
+                               Decimal("1e-4940"), Decimal("1"), Decimal("2"), PositiveInfinity, DefaultNaN};
+    for (const Extended& a : values) {
+        for (const Extended& b : values) {
+            const std::string name = Hex(a) + " against " + Hex(b);
+            struct Answers {
+                bool less;
+                bool greater;
+                bool greaterOrEqual;
+                FpOrder order;
+                uint8_t flags;
+            };
+            MaskEverything();
+            Answers checked{Less(a, b), Greater(a, b), GreaterOrEqual(a, b), Compare(a, b), 0};
+            checked.flags = ExceptionFlags();
+            MaskEverything();
+            const x87::Register ra(a);
+            const x87::Register rb(b);
+            Answers registers{Less(ra, rb), Greater(ra, rb), GreaterOrEqual(ra, rb), Compare(ra, rb), 0};
+            registers.flags = x87::FlagsAfter(ra, rb);
+            EXPECT_EQ(checked.less, registers.less) << "Less, " << name;
+            EXPECT_EQ(checked.greater, registers.greater) << "Greater, " << name;
+            EXPECT_EQ(checked.greaterOrEqual, registers.greaterOrEqual) << "GreaterOrEqual, " << name;
+            EXPECT_EQ(checked.order, registers.order) << "Compare, " << name;
+            EXPECT_EQ(checked.flags, registers.flags) << name;
+        }
+    }
+}
 
 TEST_F(RegisterPathTest, CentralAngleGivesTheCheckedBitsAndFlagsForEdgeTriangles) {
     struct Triangle {
@@ -136,8 +173,10 @@ struct SearchState {
     int16_t i;
 };
 
-SearchState StateAfter(const std::vector<std::string>& radii, void (*search)(), testing::ProgramEnd& end) {
+SearchState StateAfter(const std::vector<std::string>& radii, void (*search)(), testing::ProgramEnd& end,
+                       uint16_t stackPosition = StackSize) {
     testing::UseArithmetic(testing::Arithmetic::Coprocessor);
+    stack.position = stackPosition;
     ring = RingData{};
     ring.ringSize = static_cast<int16_t>(radii.size());
     for (size_t i = 0; i < radii.size(); ++i) {
@@ -148,11 +187,12 @@ SearchState StateAfter(const std::vector<std::string>& radii, void (*search)(), 
     return {ring.centralRadius, ring.step, ring.angleSum, ring.pairAngle, ring.i};
 }
 
-void ExpectSameSearch(const std::vector<std::string>& radii, const std::string& name) {
+void ExpectSameSearch(const std::vector<std::string>& radii, const std::string& name,
+                      uint16_t stackPosition = StackSize) {
     testing::ProgramEnd checkedEnd;
     testing::ProgramEnd fastEnd;
-    const SearchState checked = StateAfter(radii, FindCentralRadiusChecked, checkedEnd);
-    const SearchState fast = StateAfter(radii, FindCentralRadius, fastEnd);
+    const SearchState checked = StateAfter(radii, FindCentralRadiusChecked, checkedEnd, stackPosition);
+    const SearchState fast = StateAfter(radii, FindCentralRadius, fastEnd, stackPosition);
     EXPECT_TRUE(SameBits(checked.centralRadius, fast.centralRadius)) << name;
     EXPECT_TRUE(SameBits(checked.step, fast.step)) << name;
     EXPECT_TRUE(SameBits(checked.angleSum, fast.angleSum))
@@ -199,11 +239,11 @@ TEST_F(RegisterPathTest, FindCentralRadiusEndsInTheCheckedState) {
 }
 
 TEST_F(RegisterPathTest, AFaultFoundAfterThePairEndsTheProgramWhereTheCheckedPathDoes) {
-    // The pairs go in groups: a fault in the first, a middle or the last
-    // pair of a group, in the first group or a later one, and in the last
-    // group when it is not full. Zero radii with a single 1 keep the angle
-    // sum below 2 pi, and the first pair that holds the 1 faults once the
-    // estimate is small.
+    // The pairs go in stretches: a fault in the first, a middle or the last
+    // pair of a stretch, in the first stretch or a later one, and in the
+    // last stretch when it is not full. Zero radii with a single 1 keep the
+    // angle sum below 2 pi, and the first pair that holds the 1 faults once
+    // the estimate is small.
     const auto oneAt = [](size_t at) {
         std::vector<std::string> radii;
         for (size_t i = 0; i < 11; ++i) {
@@ -225,6 +265,84 @@ TEST_F(RegisterPathTest, AFaultFoundAfterThePairEndsTheProgramWhereTheCheckedPat
         StateAfter(radii, FindCentralRadius, end);
         EXPECT_TRUE(end.ended) << name;
         ExpectSameSearch(radii, name);
+    }
+}
+
+// A ring of `size` radii of 1 in which pair `pair` (1 to size; pair size
+// is the closing one) is the first to fault: its two radii are so large
+// that their sum overflows (205) in the first iteration, where the pairs
+// before it form no triangle and raise nothing.
+std::vector<std::string> OverflowAt(size_t pair, size_t size) {
+    std::vector<std::string> radii(size, "1");
+    radii[pair - 1] = "1e4932";
+    radii[pair % size] = "1e4932";
+    return radii;
+}
+
+TEST_F(RegisterPathTest, AFaultInAnyPairOfAStretchEndsTheProgramWhereTheCheckedPathDoes) {
+    // A stretch is GroupSize pairs and the first steps of the pair after
+    // it, all covered by one read of the flags. The first pair of the
+    // ring, the last pair of a stretch, the first pair of the next one
+    // (begun in the stretch before), a later one, and the closing pair of
+    // rings that no stretch size divides; each on its own, and with a
+    // second fault, of another number, after it in ring order, in the same
+    // stretch or just beyond it.
+    constexpr size_t S = UnitPath::GroupSize;
+    struct Case {
+        std::string name;
+        std::vector<std::string> radii;
+    };
+    std::vector<Case> cases = {
+        {"the first pair", OverflowAt(1, 2 * S + 1)},
+        {"the last pair of the first stretch", OverflowAt(S, 2 * S + 1)},
+        {"the pair after the first stretch", OverflowAt(S + 1, 2 * S + 1)},
+        {"the pair after the second stretch", OverflowAt(2 * S + 1, 3 * S + 2)},
+        {"the closing pair, alone in its stretch", OverflowAt(S + 1, S + 1)},
+        {"the closing pair, last of a short stretch", OverflowAt(S + 3, S + 3)},
+        {"the only pair", OverflowAt(1, 1)},
+        {"the closing pair of three", OverflowAt(3, 3)},
+    };
+    // A radius of -1e12 behind pair `pair` makes that pair's b zero at the
+    // first estimate: a division by zero (200) there.
+    const auto withZeroDivisorAt = [](std::vector<std::string> radii, size_t pair) {
+        radii[pair % radii.size()] = "-1e12";
+        return radii;
+    };
+    const size_t beforeLast = S > 1 ? S - 1 : 1;
+    cases.push_back({"an overflow in a stretch before a division by zero in the pair after it",
+                     withZeroDivisorAt(OverflowAt(beforeLast, 3 * S + 1), S + 1)});
+    cases.push_back({"a division by zero in a stretch before an overflow in the pair after it",
+                     withZeroDivisorAt(OverflowAt(S + 1, 3 * S + 1), beforeLast)});
+    cases.push_back({"a division by zero before an overflow in the same stretch",
+                     withZeroDivisorAt(OverflowAt(S, 3 * S + 1), 1)});
+    for (const Case& c : cases) {
+        testing::ProgramEnd end;
+        StateAfter(c.radii, FindCentralRadiusChecked, end);
+        EXPECT_TRUE(end.ended) << c.name;
+        ExpectSameSearch(c.radii, c.name);
+    }
+}
+
+TEST_F(RegisterPathTest, PairsWhoseStackChecksFailEndTheProgramWhereTheCheckedPathDoes) {
+    // CentralAngle needs its 10 bytes and the 512 reserved below the
+    // position it is entered at, ArcCos the same below CentralAngle's
+    // frame of 46 bytes: the checks pass from 569 up, and below that the
+    // first pair ends the program in ArcCos (down to 523) or in
+    // CentralAngle, after its sums.
+    struct Case {
+        uint16_t position;
+        bool ends;
+    };
+    const Case cases[] = {{StackSize, false}, {600, false}, {569, false}, {568, true}, {523, true}, {522, true}};
+    for (const Case& c : cases) {
+        const std::string name = "stack position " + std::to_string(c.position);
+        testing::ProgramEnd end;
+        StateAfter(std::vector<std::string>(6, "1"), FindCentralRadiusChecked, end, c.position);
+        EXPECT_EQ(end.ended, c.ends) << name;
+        if (c.ends) {
+            EXPECT_EQ(end.exitCode, runerror::StackOverflow) << name;
+        }
+        ExpectSameSearch(std::vector<std::string>(6, "1"), name, c.position);
     }
 }
 
