@@ -29,37 +29,43 @@ inline Wide AlignedSignificand(uint64_t significand, uint32_t distance) {
 
 // x + y for two finite operands whose signs, once y's is flipped for a
 // subtraction, are signX and signY.
-inline FpOutcome AddFinite(bool signX, int32_t expX, uint64_t sigX, bool signY, int32_t expY, uint64_t sigY) {
+inline Outcome AddFinite(bool signX, int32_t expX, uint64_t sigX, bool signY, int32_t expY, uint64_t sigY) {
     if (expX < expY || (expX == expY && sigX < sigY)) {
         std::swap(signX, signY);
         std::swap(expX, expY);
         std::swap(sigX, sigY);
     }
     const uint32_t distance = static_cast<uint32_t>(expX - expY);
-    const Wide larger = WideOf(sigX, 0);
     const Wide smaller = AlignedSignificand(sigY, distance);
     if (signX == signY) {
-        const Wide sum = Sum(larger, smaller);
-        if (Less(sum, larger)) [[unlikely]] {
-            // Carry out of the integer bit: one place to the right. A carry
-            // needs exponents at most 63 apart, so the sum's lowest bit is
-            // zero and the shift loses nothing.
-            const Wide shifted = ShiftRight(sum, 1);
-            return RoundPack(signX, expX + 1, IntegerBit | High(shifted), LostFractionOf(Low(shifted)));
-        }
-        return RoundPack(signX, expX, High(sum), LostFractionOf(Low(sum)));
+        // The larger operand's low word is zero: only the high words add.
+        uint64_t high;
+        const uint64_t carry = __builtin_add_overflow(sigX, High(smaller), &high);
+        // A carry out of the integer bit takes the sum one place to the
+        // right. A carry needs exponents at most 63 apart, so the low word's
+        // lowest bit is zero and the shift loses nothing.
+        const uint64_t significand = (high >> carry) | (carry << 63);
+        const uint64_t below = (Low(smaller) >> carry) | ((high & carry) << 63);
+        return RoundPack(signX, expX + static_cast<int32_t>(carry), significand, below);
     }
-    const Wide difference = Difference(larger, smaller);
+    const Wide difference = Difference(WideOf(sigX, 0), smaller);
     if (difference == WideOf(0, 0)) {
         return {PositiveZero, 0};
     }
     const int shift = LeadingZeros(difference);
     const Wide normalized = ShiftLeft(difference, static_cast<uint32_t>(shift));
-    return RoundPack(signX, expX - shift, High(normalized), LostFractionOf(Low(normalized)));
+    return RoundPack(signX, expX - shift, High(normalized), Low(normalized));
 }
 
-[[gnu::cold, gnu::noinline]] inline FpOutcome AddSpecial(Extended a, const Operand& x, Extended b, const Operand& y,
-                                                        bool signY) {
+// Every operand that is not a normal number: denormals go on as finite
+// numbers, zeros, infinities and NaNs are settled here.
+[[gnu::cold, gnu::noinline]] inline Outcome AddUnusual(Register a, Register b, bool flipSignOfB) {
+    const Operand x = Decode(a);
+    const Operand y = Decode(b);
+    const bool signY = y.sign != flipSignOfB;
+    if (x.kind == Kind::Finite && y.kind == Kind::Finite) {
+        return AddFinite(x.sign, x.exponent, x.significand, signY, y.exponent, y.significand);
+    }
     if (const auto settled = UnsupportedOrNaN(a, x, b, y)) {
         return *settled;
     }
@@ -81,21 +87,20 @@ inline FpOutcome AddFinite(bool signX, int32_t expX, uint64_t sigX, bool signY, 
     return RoundPack(signY, y.exponent, y.significand, LostFraction::ExactlyZero);
 }
 
-inline FpOutcome AddSigned(Extended a, Extended b, bool flipSignOfB) {
-    const Operand x = Decode(a);
-    const Operand y = Decode(b);
-    const bool signY = y.sign != flipSignOfB;
-    if (x.kind == Kind::Finite && y.kind == Kind::Finite) [[likely]] {
-        return AddFinite(x.sign, x.exponent, x.significand, signY, y.exponent, y.significand);
+// The one core of addition and subtraction.
+[[gnu::always_inline]] inline Outcome AddSigned(Register a, Register b, bool flipSignOfB) {
+    if (IsNormal(a) && IsNormal(b)) [[likely]] {
+        return AddFinite(a.sign, static_cast<int32_t>(a.exponent), a.significand, b.sign != flipSignOfB,
+                         static_cast<int32_t>(b.exponent), b.significand);
     }
-    return AddSpecial(a, x, b, y, signY);
+    return AddUnusual(a, b, flipSignOfB);
 }
 
 }  // namespace detail
 
-inline FpOutcome Add(Extended a, Extended b) { return detail::AddSigned(a, b, false); }
+inline FpOutcome Add(Extended a, Extended b) { return detail::Packed(detail::AddSigned(a, b, false)); }
 
 // A NaN b is delivered with its own sign, not the flipped one.
-inline FpOutcome Subtract(Extended a, Extended b) { return detail::AddSigned(a, b, true); }
+inline FpOutcome Subtract(Extended a, Extended b) { return detail::Packed(detail::AddSigned(a, b, true)); }
 
 }  // namespace tolve::soft

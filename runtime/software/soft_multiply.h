@@ -11,12 +11,30 @@ namespace tolve::soft {
 
 namespace detail {
 
-[[gnu::cold, gnu::noinline]] inline FpOutcome MultiplySpecial(Extended a, const Operand& x, Extended b,
-                                                             const Operand& y) {
+// Both operands finite and normalized, as decoded.
+[[gnu::always_inline]] inline Outcome MultiplyFinite(bool sign, int32_t expX, uint64_t sigX, int32_t expY,
+                                                     uint64_t sigY) {
+    // Both significands are in [2^63, 2^64), so the product is in [2^126,
+    // 2^128): below 2^127 it goes one place to the left. Which of the two it
+    // is depends on the operands' bits, so the shift is made without a branch.
+    const Wide product = Product(sigX, sigY);
+    const uint64_t shift = ~High(product) >> 63;
+    const uint64_t significand = (High(product) << shift) | ((Low(product) >> 63) & shift);
+    const uint64_t below = Low(product) << shift;
+    const int32_t exponent = expX + expY - ExponentBias + 1 - static_cast<int32_t>(shift);
+    return RoundPack(sign, exponent, significand, below);
+}
+
+[[gnu::cold, gnu::noinline]] inline Outcome MultiplyUnusual(Register a, Register b) {
+    const Operand x = Decode(a);
+    const Operand y = Decode(b);
+    const bool sign = x.sign != y.sign;
+    if (x.kind == Kind::Finite && y.kind == Kind::Finite) {
+        return MultiplyFinite(sign, x.exponent, x.significand, y.exponent, y.significand);
+    }
     if (const auto settled = UnsupportedOrNaN(a, x, b, y)) {
         return *settled;
     }
-    const bool sign = x.sign != y.sign;
     if (x.kind == Kind::Infinity || y.kind == Kind::Infinity) {
         if (x.kind == Kind::Zero || y.kind == Kind::Zero) {
             return InvalidOperation();
@@ -26,24 +44,17 @@ namespace detail {
     return {Pack(sign, 0, 0), 0};
 }
 
+// The one core of multiplication.
+[[gnu::always_inline]] inline Outcome MultiplyCore(Register a, Register b) {
+    if (IsNormal(a) && IsNormal(b)) [[likely]] {
+        return MultiplyFinite(a.sign != b.sign, static_cast<int32_t>(a.exponent), a.significand,
+                              static_cast<int32_t>(b.exponent), b.significand);
+    }
+    return MultiplyUnusual(a, b);
+}
+
 }  // namespace detail
 
-inline FpOutcome Multiply(Extended a, Extended b) {
-    using namespace detail;
-    const Operand x = Decode(a);
-    const Operand y = Decode(b);
-    if (x.kind != Kind::Finite || y.kind != Kind::Finite) [[unlikely]] {
-        return MultiplySpecial(a, x, b, y);
-    }
-    const bool sign = x.sign != y.sign;
-    // Both significands are in [2^63, 2^64), so the product is in [2^126, 2^128).
-    Wide product = Product(x.significand, y.significand);
-    int32_t exponent = x.exponent + y.exponent - ExponentBias + 1;
-    if (Less(product, WideOf(IntegerBit, 0))) {
-        product = ShiftLeft(product, 1);
-        --exponent;
-    }
-    return RoundPack(sign, exponent, High(product), LostFractionOf(Low(product)));
-}
+inline FpOutcome Multiply(Extended a, Extended b) { return detail::Packed(detail::MultiplyCore(a, b)); }
 
 }  // namespace tolve::soft

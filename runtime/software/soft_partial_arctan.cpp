@@ -83,24 +83,24 @@ Wide SeriesTail(Wide sigma, uint64_t rough, int shift) {
 
 // Every result is inexact (see above), even where the bits of the
 // approximation below the last place happen to be zero.
-FpOutcome Inexact(FpOutcome rounded) {
+detail::Outcome Inexact(detail::Outcome rounded) {
     rounded.flags |= fpflag::Precision;
     return rounded;
 }
 
 // value * 2^scale, value > 0, rounded to 64 bits nearest even. The result is
 // a normal number for every use here.
-FpOutcome RoundToExtended(bool negative, Wide value, int scale) {
+detail::Outcome RoundToExtended(bool negative, Wide value, int scale) {
     const int leadingZeros = detail::LeadingZeros(value);
     value = ShiftLeft(value, static_cast<uint32_t>(leadingZeros));
     scale -= leadingZeros;
     // High(value) * 2^(scale + 64) = (High(value) / 2^63) * 2^(scale + 127)
     return Inexact(detail::RoundPack(negative, scale + 127 + ExponentBias, High(value),
-                                     detail::LostFractionOf(Low(value))));
+                                     Low(value)));
 }
 
 // arctan(x) for x = m * 2^(e - 63), m normalised, -32 <= e <= -9.
-FpOutcome ArcTanWithoutStep(bool negative, uint64_t m, int e) {
+detail::Outcome ArcTanWithoutStep(bool negative, uint64_t m, int e) {
     // s = x^2 = (m * m) * 2^(2e - 126) = sigma * 2^(-128 - shift)
     const Wide sigma = Product(m, m);
     const Wide tail = SeriesTail(sigma, High(sigma), -2 * e - 2);
@@ -110,7 +110,7 @@ FpOutcome ArcTanWithoutStep(bool negative, uint64_t m, int e) {
 }
 
 // arctan(x) for x = m * 2^(e - 63), m normalised, -8 <= e <= -1.
-FpOutcome ArcTanFromStep(bool negative, uint64_t m, int e) {
+detail::Outcome ArcTanFromStep(bool negative, uint64_t m, int e) {
     // Scales: x, c and 1 + x c times 2^127, exactly; t times 2^135.
     const Wide x = ShiftLeft(WideOf(0, m), static_cast<uint32_t>(64 + e));
     const Wide half = WideOf(uint64_t{1} << 55, 0);  // 2^119
@@ -145,10 +145,10 @@ FpOutcome ArcTanFromStep(bool negative, uint64_t m, int e) {
 
 }  // namespace
 
-FpOutcome PartialArcTan(Extended x) {
-    const bool negative = x.Sign();
-    const uint16_t field = x.ExponentField();
-    uint64_t m = x.Significand();
+detail::Outcome detail::PartialArcTanCore(Register x) {
+    const bool negative = x.sign;
+    const uint32_t field = x.exponent;
+    uint64_t m = x.significand;
     if (field == MaxExponentField) {
         return {DefaultNaN, fpflag::Invalid};
     }
@@ -173,5 +173,7 @@ FpOutcome PartialArcTan(Extended x) {
     // The result is x, in its canonical form.
     return Inexact(detail::RoundPack(negative, e + ExponentBias, m, detail::LostFraction::ExactlyZero));
 }
+
+FpOutcome PartialArcTan(Extended x) { return detail::Packed(detail::PartialArcTanCore(x)); }
 
 }  // namespace tolve::soft

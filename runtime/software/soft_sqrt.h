@@ -78,32 +78,13 @@ inline RootAndRemainder SquareRootWide(Wide r) {
     return {q, Difference(r, square)};
 }
 
-[[gnu::cold, gnu::noinline]] inline FpOutcome SquareRootSpecial(Extended a, const Operand& x) {
-    if (const auto settled = UnsupportedOrNaN(a, x, a, x)) {
-        return *settled;
-    }
-    if (x.kind == Kind::Zero) {
-        return {a, 0};
-    }
-    if (x.sign) {
-        return InvalidOperation();
-    }
-    return {PositiveInfinity, 0};
-}
-
-}  // namespace detail
-
-inline FpOutcome SquareRoot(Extended a) {
-    using namespace detail;
-    const Operand x = Decode(a);
-    if (x.kind != Kind::Finite || x.sign) [[unlikely]] {
-        return SquareRootSpecial(a, x);
-    }
+// A positive finite operand, normalized as decoded.
+[[gnu::always_inline]] inline Outcome SquareRootFinite(int32_t exponent, uint64_t significand) {
     // x = m * 2^e with m = significand / 2^63; for an odd e one factor 2 goes
     // into the radicand so that the root's exponent is e / 2 rounded down.
-    const int32_t e = x.exponent - ExponentBias;
+    const int32_t e = exponent - ExponentBias;
     const int odd = e & 1;
-    const Wide radicand = ShiftLeft(WideOf(0, x.significand), static_cast<uint32_t>(63 + odd));
+    const Wide radicand = ShiftLeft(WideOf(0, significand), static_cast<uint32_t>(63 + odd));
     const RootAndRemainder root = SquareRootWide(radicand);
     // The root is never exactly halfway between two integers, so the
     // remainder tells below or above half a unit.
@@ -113,5 +94,34 @@ inline FpOutcome SquareRoot(Extended a) {
     }
     return RoundPack(false, (e >> 1) + ExponentBias, root.root, lost);
 }
+
+[[gnu::cold, gnu::noinline]] inline Outcome SquareRootUnusual(Register a) {
+    const Operand x = Decode(a);
+    if (const auto settled = UnsupportedOrNaN(a, x, a, x)) {
+        return *settled;
+    }
+    if (x.kind == Kind::Zero) {
+        return {a, 0};
+    }
+    if (x.sign) {
+        return InvalidOperation();
+    }
+    if (x.kind == Kind::Finite) {
+        return SquareRootFinite(x.exponent, x.significand);
+    }
+    return {PositiveInfinity, 0};
+}
+
+// The one core of the square root.
+[[gnu::always_inline]] inline Outcome SquareRootCore(Register a) {
+    if (IsNormal(a) && !a.sign) [[likely]] {
+        return SquareRootFinite(static_cast<int32_t>(a.exponent), a.significand);
+    }
+    return SquareRootUnusual(a);
+}
+
+}  // namespace detail
+
+inline FpOutcome SquareRoot(Extended a) { return detail::Packed(detail::SquareRootCore(a)); }
 
 }  // namespace tolve::soft
