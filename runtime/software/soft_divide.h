@@ -15,22 +15,20 @@ namespace detail {
 [[gnu::always_inline]] inline Outcome DivideFinite(bool sign, int32_t expX, uint64_t sigX, int32_t expY,
                                                    uint64_t sigY) {
     // The dividend is placed so that the quotient lies in [2^63, 2^64).
-    int32_t exponent = expX - expY + ExponentBias;
-    Wide dividend = WideOf(sigX >> 1, sigX << 63);
-    if (sigX < sigY) {
-        dividend = WideOf(sigX, 0);
-        --exponent;
-    }
-    const auto [quotient, remainder] = QuotientAndRemainder(dividend, sigY);
-    // The remainder against half the divisor tells below, at or above half a unit.
-    LostFraction lost = LostFraction::ExactlyZero;
-    if (remainder != 0) {
-        const uint64_t complement = sigY - remainder;
-        lost = remainder < complement    ? LostFraction::LessThanHalf
-               : remainder == complement ? LostFraction::ExactlyHalf
-                                         : LostFraction::MoreThanHalf;
-    }
-    return RoundPack(sign, exponent, quotient, lost);
+    const uint64_t placed = sigX < sigY;
+    const Wide dividend = WideOf(sigX >> (1 - placed), placed != 0 ? 0 : sigX << 63);
+    const int32_t exponent = expX - expY + ExponentBias - static_cast<int32_t>(placed);
+    // By the divisor's reciprocal, which depends on the divisor alone: where
+    // the divisor is known before the dividend, it is ready when the
+    // dividend comes.
+    const auto [quotient, remainder] = DivideByReciprocal(dividend, sigY, ReciprocalOf(sigY));
+    // The remainder against what is left of the divisor tells the bits
+    // below the last place: the half-unit bit, and whether anything lies
+    // beside it.
+    const uint64_t complement = sigY - remainder;
+    const uint64_t below =
+        (static_cast<uint64_t>(remainder >= complement) << 63) | (remainder != 0 && remainder != complement);
+    return RoundPack(sign, exponent, quotient, below);
 }
 
 [[gnu::cold, gnu::noinline]] inline Outcome DivideUnusual(Register a, Register b) {
