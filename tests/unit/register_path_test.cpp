@@ -1,17 +1,18 @@
-// The x87 unit's register path against the checked path on the same unit:
-// the same bits, the same exceptions, and, for a ring that faults, the same
-// end of the program.
+// Each register path against the checked path of its own arithmetic: the
+// software arithmetic's registers against the checked software operations
+// (on every host), the x87 unit's registers against the checked unit. The
+// same bits, the same exceptions, the same end state and, for a ring that
+// faults, the same end of the program.
 #include <gtest/gtest.h>
-
-#if TOLVE_HAS_X87
 
 #include <random>
 #include <string>
 #include <vector>
 
-#include "host/x87_registers.h"
 #include "runtime/arithmetic.h"
 #include "runtime/floating_point.h"
+#include "runtime/register_path.h"
+#include "runtime/software/soft_register_operations.h"
 #include "solver/central_angle.h"
 #include "solver/radius_bisection.h"
 #include "solver/ring_constants.h"
@@ -21,57 +22,136 @@
 #include "tests/support/program_end.h"
 #include "tests/unit/decimal_text.h"
 
+#if TOLVE_HAS_X87
+#include "host/x87_registers.h"
+#endif
+
 namespace tolve {
 namespace {
 
+using testing::Arithmetic;
 using testing::Decimal;
-
 using testing::Hex;
 
-struct Outcome {
-    Extended angle;
-    uint8_t flags;
+// What a test needs of a register path beyond the path itself: its
+// arithmetic, and the flags and bits of a value on its registers, read
+// without the path's check.
+struct SoftSide {
+    using Real = soft::Register;
+    static constexpr Arithmetic arithmetic = Arithmetic::Software;
+    static uint8_t FlagsAfter(const Real&) { return soft::TakeStickyFlags(); }
+    static Extended Bits(const Real& value) { return soft::Packed(value); }
 };
 
-// Every exception masked, so that neither path ends the program and both
-// report everything they raised.
-void MaskEverything() {
-    testing::UseArithmetic(testing::Arithmetic::Coprocessor);
-    LoadControlWord(controlword::Conversion);
-    ClearExceptionFlags();
-}
+#if TOLVE_HAS_X87
+struct UnitSide {
+    using Real = x87::Register;
+    static constexpr Arithmetic arithmetic = Arithmetic::Coprocessor;
+    static uint8_t FlagsAfter(const Real& value) { return x87::FlagsAfter(value, value); }
+    static Extended Bits(const Real& value) {
+        Extended bits;
+        x87::Store(value, bits);
+        return bits;
+    }
+};
+using Sides = ::testing::Types<SoftSide, UnitSide>;
+#else
+using Sides = ::testing::Types<SoftSide>;
+#endif
 
-Outcome Checked(Extended a, Extended b, Extended c) {
-    MaskEverything();
-    const Extended angle = CentralAngle(a, b, c);
-    return {angle, ExceptionFlags()};
-}
+class SideNames {
+public:
+    template <typename Side>
+    static std::string GetName(int) {
+        return Side::arithmetic == Arithmetic::Software ? "Software" : "Unit";
+    }
+};
 
-Outcome OnRegisters(Extended a, Extended b, Extended c) {
-    MaskEverything();
-    const x87::Register angle = CentralAngle(x87::Register(a), x87::Register(b), x87::Register(c));
-    const uint8_t flags = x87::FlagsAfter(angle, angle);
-    Outcome outcome{};
-    x87::Store(angle, outcome.angle);
-    outcome.flags = flags;
-    return outcome;
-}
-
-void ExpectSameOutcome(Extended a, Extended b, Extended c, const std::string& name) {
-    const Outcome checked = Checked(a, b, c);
-    const Outcome registers = OnRegisters(a, b, c);
-    EXPECT_TRUE(SameBits(checked.angle, registers.angle))
-        << name << ": " << Hex(checked.angle) << " checked, " << Hex(registers.angle) << " on registers";
-    EXPECT_EQ(checked.flags, registers.flags) << name;
-}
-
+template <typename Side>
 class RegisterPathTest : public ::testing::Test {
 protected:
-    void SetUp() override { testing::UseArithmetic(testing::Arithmetic::Coprocessor); }
-    void TearDown() override { testing::UseArithmetic(testing::Arithmetic::Coprocessor); }
+    void SetUp() override { testing::UseArithmetic(Side::arithmetic); }
+    void TearDown() override { testing::UseArithmetic(Side::arithmetic); }
+
+    struct Outcome {
+        Extended angle;
+        uint8_t flags;
+    };
+
+    // Every exception masked, so that neither path ends the program and both
+    // report everything they raised.
+    static void MaskEverything() {
+        testing::UseArithmetic(Side::arithmetic);
+        LoadControlWord(controlword::Conversion);
+        ClearExceptionFlags();
+    }
+
+    static Outcome Checked(Extended a, Extended b, Extended c) {
+        MaskEverything();
+        const Extended angle = CentralAngle(a, b, c);
+        return {angle, ExceptionFlags()};
+    }
+
+    static Outcome OnRegisters(Extended a, Extended b, Extended c) {
+        using Real = typename Side::Real;
+        MaskEverything();
+        const Real angle = CentralAngle(Real(a), Real(b), Real(c));
+        const uint8_t flags = Side::FlagsAfter(angle);
+        return {Side::Bits(angle), flags};
+    }
+
+    static void ExpectSameOutcome(Extended a, Extended b, Extended c, const std::string& name) {
+        const Outcome checked = Checked(a, b, c);
+        const Outcome registers = OnRegisters(a, b, c);
+        EXPECT_TRUE(SameBits(checked.angle, registers.angle))
+            << name << ": " << Hex(checked.angle) << " checked, " << Hex(registers.angle) << " on registers";
+        EXPECT_EQ(checked.flags, registers.flags) << name;
+    }
+
+    struct SearchState {
+        Extended centralRadius;
+        Extended step;
+        Extended angleSum;
+        Extended pairAngle;
+        int16_t i;
+        uint8_t flags;
+    };
+
+    static SearchState StateAfter(const std::vector<std::string>& radii, void (*search)(), testing::ProgramEnd& end) {
+        testing::UseArithmetic(Side::arithmetic);
+        ring = RingData{};
+        ring.ringSize = static_cast<int16_t>(radii.size());
+        for (size_t i = 0; i < radii.size(); ++i) {
+            ring.radii[i + 1] = Decimal(radii[i]);
+        }
+        ring.radii[radii.size() + 1] = ring.radii[1];
+        end = testing::CatchProgramEnd(search);
+        return {ring.centralRadius, ring.step, ring.angleSum, ring.pairAngle, ring.i, ExceptionFlags()};
+    }
+
+    static void ExpectSameSearch(const std::vector<std::string>& radii, const std::string& name) {
+        testing::ProgramEnd checkedEnd;
+        testing::ProgramEnd fastEnd;
+        const SearchState checked = StateAfter(radii, FindCentralRadiusChecked, checkedEnd);
+        const SearchState fast = StateAfter(radii, FindCentralRadius, fastEnd);
+        EXPECT_TRUE(SameBits(checked.centralRadius, fast.centralRadius)) << name;
+        EXPECT_TRUE(SameBits(checked.step, fast.step)) << name;
+        EXPECT_TRUE(SameBits(checked.angleSum, fast.angleSum))
+            << name << ": " << Hex(checked.angleSum) << " checked, " << Hex(fast.angleSum) << " on registers";
+        EXPECT_TRUE(SameBits(checked.pairAngle, fast.pairAngle)) << name;
+        EXPECT_EQ(checked.i, fast.i) << name;
+        EXPECT_EQ(checked.flags, fast.flags) << name;
+        EXPECT_EQ(checkedEnd.ended, fastEnd.ended) << name;
+        EXPECT_EQ(checkedEnd.exitCode, fastEnd.exitCode) << name;
+        EXPECT_EQ(checkedEnd.location.segment, fastEnd.location.segment) << name;
+        EXPECT_EQ(checkedEnd.location.offset, fastEnd.location.offset) << name;
+        EXPECT_EQ(checkedEnd.standardOutput, fastEnd.standardOutput) << name;
+    }
 };
 
-TEST_F(RegisterPathTest, CentralAngleGivesTheCheckedBitsAndFlagsForEdgeTriangles) {
+TYPED_TEST_SUITE(RegisterPathTest, Sides, SideNames);
+
+TYPED_TEST(RegisterPathTest, CentralAngleGivesTheCheckedBitsAndFlagsForEdgeTriangles) {
     struct Triangle {
         const char* name;
         const char* a;
@@ -84,9 +164,12 @@ TEST_F(RegisterPathTest, CentralAngleGivesTheCheckedBitsAndFlagsForEdgeTriangles
         {"obtuse", "1", "1", "1.9"},
         {"degenerate: c = a + b", "1", "1", "2"},
         {"impossible", "1", "1", "3"},
+        // The sum that decides is inexact and then left unused.
+        {"impossible, inexact sum", "1", "1e-30", "5"},
         {"just possible", "1", "1", "1.9999999999999999999"},
         {"just possible, large", "1e12", "1e12", "1.9999999999999999999e12"},
         {"cosine just above 1", "1.000000000001", "0.000000000001", "1"},
+        {"cosine below epsilon", "1", "1", "1.4142135623730950488"},
         {"tiny sides", "1e-4000", "1e-4000", "1e-4000"},
         {"denormal sides", "1e-4940", "1e-4940", "1e-4940"},
         {"zero sides", "0", "0", "0"},
@@ -100,21 +183,23 @@ TEST_F(RegisterPathTest, CentralAngleGivesTheCheckedBitsAndFlagsForEdgeTriangles
         {"equal to the estimate", "1e12", "1e12", "2"},
     };
     for (const Triangle& t : triangles) {
-        ExpectSameOutcome(Decimal(t.a), Decimal(t.b), Decimal(t.c), t.name);
+        this->ExpectSameOutcome(Decimal(t.a), Decimal(t.b), Decimal(t.c), t.name);
     }
-    ExpectSameOutcome(PositiveInfinity, One, One, "infinite side");
-    ExpectSameOutcome(One, One, PositiveInfinity, "infinite third side");
-    ExpectSameOutcome(DefaultNaN, One, One, "NaN side");
+    this->ExpectSameOutcome(PositiveInfinity, One, One, "infinite side");
+    this->ExpectSameOutcome(One, One, PositiveInfinity, "infinite third side");
+    this->ExpectSameOutcome(DefaultNaN, One, One, "NaN side");
+    this->ExpectSameOutcome(One, One, DefaultNaN, "NaN third side");
+    this->ExpectSameOutcome(Extended::FromFields(0x0000, 0x8000000000000001ull), One, One, "pseudo-denormal side");
 }
 
-TEST_F(RegisterPathTest, CentralAngleGivesTheCheckedBitsAndFlagsForRandomRings) {
+TYPED_TEST(RegisterPathTest, CentralAngleGivesTheCheckedBitsAndFlagsForRandomRings) {
     // Sides as the bisection forms them: two radii and an estimate, over
     // many magnitudes.
     std::mt19937_64 random(2024);
     std::uniform_int_distribution<int> digits(1, 999999);
     std::uniform_int_distribution<int> exponent(-30, 30);
     for (int trial = 0; trial < 3000; ++trial) {
-        MaskEverything();
+        this->MaskEverything();
         const auto number = [&] {
             return Decimal(std::to_string(digits(random)) + "e" + std::to_string(exponent(random)));
         };
@@ -124,49 +209,11 @@ TEST_F(RegisterPathTest, CentralAngleGivesTheCheckedBitsAndFlagsForRandomRings) 
         const Extended a = Add(r1, estimate);
         const Extended b = Add(r2, estimate);
         const Extended c = Add(r1, r2);
-        ExpectSameOutcome(a, b, c, "trial " + std::to_string(trial));
+        this->ExpectSameOutcome(a, b, c, "trial " + std::to_string(trial));
     }
 }
 
-struct SearchState {
-    Extended centralRadius;
-    Extended step;
-    Extended angleSum;
-    Extended pairAngle;
-    int16_t i;
-};
-
-SearchState StateAfter(const std::vector<std::string>& radii, void (*search)(), testing::ProgramEnd& end) {
-    testing::UseArithmetic(testing::Arithmetic::Coprocessor);
-    ring = RingData{};
-    ring.ringSize = static_cast<int16_t>(radii.size());
-    for (size_t i = 0; i < radii.size(); ++i) {
-        ring.radii[i + 1] = Decimal(radii[i]);
-    }
-    ring.radii[radii.size() + 1] = ring.radii[1];
-    end = testing::CatchProgramEnd(search);
-    return {ring.centralRadius, ring.step, ring.angleSum, ring.pairAngle, ring.i};
-}
-
-void ExpectSameSearch(const std::vector<std::string>& radii, const std::string& name) {
-    testing::ProgramEnd checkedEnd;
-    testing::ProgramEnd fastEnd;
-    const SearchState checked = StateAfter(radii, FindCentralRadiusChecked, checkedEnd);
-    const SearchState fast = StateAfter(radii, FindCentralRadius, fastEnd);
-    EXPECT_TRUE(SameBits(checked.centralRadius, fast.centralRadius)) << name;
-    EXPECT_TRUE(SameBits(checked.step, fast.step)) << name;
-    EXPECT_TRUE(SameBits(checked.angleSum, fast.angleSum))
-        << name << ": " << Hex(checked.angleSum) << " checked, " << Hex(fast.angleSum) << " on registers";
-    EXPECT_TRUE(SameBits(checked.pairAngle, fast.pairAngle)) << name;
-    EXPECT_EQ(checked.i, fast.i) << name;
-    EXPECT_EQ(checkedEnd.ended, fastEnd.ended) << name;
-    EXPECT_EQ(checkedEnd.exitCode, fastEnd.exitCode) << name;
-    EXPECT_EQ(checkedEnd.location.segment, fastEnd.location.segment) << name;
-    EXPECT_EQ(checkedEnd.location.offset, fastEnd.location.offset) << name;
-    EXPECT_EQ(checkedEnd.standardOutput, fastEnd.standardOutput) << name;
-}
-
-TEST_F(RegisterPathTest, FindCentralRadiusEndsInTheCheckedState) {
+TYPED_TEST(RegisterPathTest, FindCentralRadiusEndsInTheCheckedState) {
     struct Ring {
         const char* name;
         std::vector<std::string> radii;
@@ -184,7 +231,7 @@ TEST_F(RegisterPathTest, FindCentralRadiusEndsInTheCheckedState) {
         {"hundred circles of 1e11", std::vector<std::string>(100, "1e11")},
     };
     for (const Ring& r : rings) {
-        ExpectSameSearch(r.radii, r.name);
+        this->ExpectSameSearch(r.radii, r.name);
     }
     std::mt19937_64 random(7);
     std::uniform_int_distribution<int> size(3, 100);
@@ -194,11 +241,11 @@ TEST_F(RegisterPathTest, FindCentralRadiusEndsInTheCheckedState) {
         for (std::string& radius : radii) {
             radius = std::to_string(digits(random)) + "e-2";
         }
-        ExpectSameSearch(radii, "random ring " + std::to_string(trial));
+        this->ExpectSameSearch(radii, "random ring " + std::to_string(trial));
     }
 }
 
-TEST_F(RegisterPathTest, AFaultFoundAfterThePairEndsTheProgramWhereTheCheckedPathDoes) {
+TYPED_TEST(RegisterPathTest, AFaultFoundAfterThePairEndsTheProgramWhereTheCheckedPathDoes) {
     // The pairs go in groups: a fault in the first, a middle or the last
     // pair of a group, in the first group or a later one, and in the last
     // group when it is not full. Zero radii with a single 1 keep the angle
@@ -222,13 +269,29 @@ TEST_F(RegisterPathTest, AFaultFoundAfterThePairEndsTheProgramWhereTheCheckedPat
             name += radius + " ";
         }
         testing::ProgramEnd end;
-        StateAfter(radii, FindCentralRadius, end);
+        this->StateAfter(radii, FindCentralRadius, end);
         EXPECT_TRUE(end.ended) << name;
-        ExpectSameSearch(radii, name);
+        this->ExpectSameSearch(radii, name);
     }
+}
+
+// The software arithmetic's flags are sticky only by convention: what a
+// stretch on registers leaves behind must not reach the next stretch's
+// check once the environment has been reset, or the first group of the
+// next search would be redone as if it had faulted.
+TEST(SoftPathFlags, AStretchLeftUncheckedLeavesNothingAfterAReset) {
+    testing::UseArithmetic(Arithmetic::Software);
+    const soft::Register unordered = soft::Register(DefaultNaN);
+    EXPECT_FALSE(Less(unordered, soft::Register(One)));
+    testing::UseArithmetic(Arithmetic::Software);
+    ring = RingData{};
+    ring.ringSize = 3;
+    for (int i = 1; i <= 4; ++i) {
+        ring.radii[i] = One;
+    }
+    const testing::ProgramEnd end = testing::CatchProgramEnd(FindCentralRadius);
+    EXPECT_FALSE(end.ended) << end.standardOutput;
 }
 
 }  // namespace
 }  // namespace tolve
-
-#endif
