@@ -1,6 +1,7 @@
 // Addition and subtraction.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <utility>
 
@@ -12,49 +13,62 @@ namespace tolve::soft {
 
 namespace detail {
 
-// The smaller significand shifted right by distance as a 128-bit fixed-point
-// number (significand in the high word); bits shifted out of the low word
-// are jammed into its lowest bit.
-inline Wide AlignedSignificand(uint64_t significand, uint32_t distance) {
-    const Wide full = WideOf(significand, 0);
-    if (distance <= 64) [[likely]] {
-        return ShiftRight(full, distance);
-    }
+// The smaller significand shifted right by distance, more than 64, as a
+// 128-bit fixed-point number (significand in the high word); bits shifted
+// out of the low word are jammed into its lowest bit.
+[[gnu::cold, gnu::noinline]] inline Wide FarAlignedSignificand(uint64_t significand, uint32_t distance) {
     if (distance < 128) {
-        const Wide shifted = ShiftRight(full, distance);
+        const Wide shifted = ShiftRight(WideOf(significand, 0), distance);
         return WideOf(High(shifted), Low(shifted) | ((significand << (128 - distance)) != 0));
     }
     return WideOf(0, 1);
 }
 
 // x + y for two finite operands whose signs, once y's is flipped for a
-// subtraction, are signX and signY.
-inline Outcome AddFinite(bool signX, int32_t expX, uint64_t sigX, bool signY, int32_t expY, uint64_t sigY) {
+// subtraction, are signX and signY. The two words of the aligned smaller
+// significand and of the result are kept as words: the compiler keeps
+// words in registers, where it tends to put a 128-bit value in memory
+// between its two uses.
+[[gnu::always_inline]] inline Outcome AddFinite(bool signX, int32_t expX, uint64_t sigX, bool signY, int32_t expY, uint64_t sigY) {
     if (expX < expY || (expX == expY && sigX < sigY)) {
         std::swap(signX, signY);
         std::swap(expX, expY);
         std::swap(sigX, sigY);
     }
     const uint32_t distance = static_cast<uint32_t>(expX - expY);
-    const Wide smaller = AlignedSignificand(sigY, distance);
+    // The smaller significand shifted right by distance, in two words.
+    uint64_t alignedHigh = distance < 64 ? sigY >> (distance & 63) : 0;
+    uint64_t alignedLow = distance == 0 ? 0 : sigY << ((64 - distance) & 63);
+    if (distance > 64) [[unlikely]] {
+        const Wide far = FarAlignedSignificand(sigY, distance);
+        alignedHigh = High(far);
+        alignedLow = Low(far);
+    }
     if (signX == signY) {
         // The larger operand's low word is zero: only the high words add.
         uint64_t high;
-        const uint64_t carry = __builtin_add_overflow(sigX, High(smaller), &high);
+        const uint64_t carry = __builtin_add_overflow(sigX, alignedHigh, &high);
         // A carry out of the integer bit takes the sum one place to the
         // right. A carry needs exponents at most 63 apart, so the low word's
         // lowest bit is zero and the shift loses nothing.
         const uint64_t significand = (high >> carry) | (carry << 63);
-        const uint64_t below = (Low(smaller) >> carry) | ((high & carry) << 63);
+        const uint64_t below = (alignedLow >> carry) | ((high & carry) << 63);
         return RoundPack(signX, expX + static_cast<int32_t>(carry), significand, below);
     }
-    const Wide difference = Difference(WideOf(sigX, 0), smaller);
-    if (difference == WideOf(0, 0)) {
-        return {PositiveZero, 0};
+    const uint64_t low = 0 - alignedLow;
+    const uint64_t high = sigX - alignedHigh - (alignedLow != 0);
+    if (high == 0) [[unlikely]] {
+        // Exponents at most one apart cancelled the high word: what is left
+        // is exact.
+        if (low == 0) {
+            return {PositiveZero, 0};
+        }
+        const int shift = std::countl_zero(low);
+        return RoundPack(signX, expX - 64 - shift, low << shift, uint64_t{0});
     }
-    const int shift = LeadingZeros(difference);
-    const Wide normalized = ShiftLeft(difference, static_cast<uint32_t>(shift));
-    return RoundPack(signX, expX - shift, High(normalized), Low(normalized));
+    const int shift = std::countl_zero(high);
+    const uint64_t significand = (high << shift) | ((low >> 1) >> (63 - shift));
+    return RoundPack(signX, expX - shift, significand, low << shift);
 }
 
 // Every operand that is not a normal number: denormals go on as finite

@@ -41,7 +41,7 @@ inline FpOrder OrderOfNumbers(const Operand& x, const Operand& y) {
 
 // The order of two operands that are each a normal number or a zero: the
 // fields order them as they stand.
-inline FpOrder OrderOfFields(Register a, Register b) {
+[[gnu::always_inline]] inline FpOrder OrderOfFields(Register a, Register b) {
     if ((a.significand | b.significand) == 0) {
         return FpOrder::Equal;  // two zeros
     }

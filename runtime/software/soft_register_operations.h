@@ -42,23 +42,23 @@ inline void ClearStickyFlags() { stickyFlags = 0; }
 // The operations take, and ignore, the site the checked operations take, so
 // that one statement serves both.
 
-inline Register Add(Register a, Register b, CodeSite = CodeSite::current()) {
+[[gnu::always_inline]] inline Register Add(Register a, Register b, CodeSite = CodeSite::current()) {
     return Raised(detail::AddSigned(a, b, false));
 }
 
-inline Register Subtract(Register a, Register b, CodeSite = CodeSite::current()) {
+[[gnu::always_inline]] inline Register Subtract(Register a, Register b, CodeSite = CodeSite::current()) {
     return Raised(detail::AddSigned(a, b, true));
 }
 
-inline Register Multiply(Register a, Register b, CodeSite = CodeSite::current()) {
+[[gnu::always_inline]] inline Register Multiply(Register a, Register b, CodeSite = CodeSite::current()) {
     return Raised(detail::MultiplyCore(a, b));
 }
 
-inline Register Divide(Register a, Register b, CodeSite = CodeSite::current()) {
+[[gnu::always_inline]] inline Register Divide(Register a, Register b, CodeSite = CodeSite::current()) {
     return Raised(detail::DivideCore(a, b));
 }
 
-inline Register Sqrt(Register x, CodeSite = CodeSite::current()) { return Raised(detail::SquareRootCore(x)); }
+[[gnu::always_inline]] inline Register Sqrt(Register x, CodeSite = CodeSite::current()) { return Raised(detail::SquareRootCore(x)); }
 
 // The arctangent of 0 < x < 1, as the checked PartialArcTan takes it.
 inline Register PartialArcTan(Register x, CodeSite) { return Raised(detail::PartialArcTanCore(x)); }
@@ -69,21 +69,21 @@ constexpr Register Magnitude(Register x) { return {false, x.exponent, x.signific
 constexpr Register Negated(Register x) { return {!x.sign, x.exponent, x.significand}; }
 
 // Compares a with b; a NaN operand is an invalid operation.
-inline FpOrder Compare(Register a, Register b, CodeSite = CodeSite::current()) {
+[[gnu::always_inline]] inline FpOrder Compare(Register a, Register b, CodeSite = CodeSite::current()) {
     const FpComparison outcome = detail::CompareWith(a, b, false);
     stickyFlags |= outcome.flags;
     return outcome.order;
 }
 
-inline bool Less(Register a, Register b, CodeSite site = CodeSite::current()) {
+[[gnu::always_inline]] inline bool Less(Register a, Register b, CodeSite site = CodeSite::current()) {
     return Compare(a, b, site) == FpOrder::Less;
 }
 
-inline bool Greater(Register a, Register b, CodeSite site = CodeSite::current()) {
+[[gnu::always_inline]] inline bool Greater(Register a, Register b, CodeSite site = CodeSite::current()) {
     return Compare(a, b, site) == FpOrder::Greater;
 }
 
-inline bool GreaterOrEqual(Register a, Register b, CodeSite site = CodeSite::current()) {
+[[gnu::always_inline]] inline bool GreaterOrEqual(Register a, Register b, CodeSite site = CodeSite::current()) {
     const FpOrder order = Compare(a, b, site);
     return order == FpOrder::Greater || order == FpOrder::Equal;
 }

@@ -42,7 +42,7 @@ constexpr Register Pack(bool sign, uint32_t exponentField, uint64_t significand)
 // under its last place as LostFractionOf reads them. The rounding decision
 // is made on the bits, without a branch: the direction of a rounding is
 // as good as random, and a branch on it would be mispredicted half the time.
-inline Outcome RoundPack(bool sign, int32_t exponent, uint64_t significand, uint64_t bitsBelow) {
+[[gnu::always_inline]] inline Outcome RoundPack(bool sign, int32_t exponent, uint64_t significand, uint64_t bitsBelow) {
     if (static_cast<uint32_t>(exponent - 1) >= static_cast<uint32_t>(0x7FFE)) [[unlikely]] {
         return RoundPackOutOfRange(sign, exponent, significand, LostFractionOf(bitsBelow));
     }
@@ -62,7 +62,7 @@ inline Outcome RoundPack(bool sign, int32_t exponent, uint64_t significand, uint
     return {Pack(sign, static_cast<uint32_t>(exponent), rounded), flags};
 }
 
-inline Outcome RoundPack(bool sign, int32_t exponent, uint64_t significand, LostFraction lost) {
+[[gnu::always_inline]] inline Outcome RoundPack(bool sign, int32_t exponent, uint64_t significand, LostFraction lost) {
     return RoundPack(sign, exponent, significand, BitsOf(lost));
 }
 
