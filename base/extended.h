@@ -70,7 +70,10 @@ constexpr Extended Magnitude(Extended x) { return Extended::FromFields(x.Exponen
 
 // The tests the arctangent makes on its argument's bits.
 constexpr bool IsZeroOrDenormal(Extended x) { return x.ExponentField() == 0; }
-constexpr bool IsPositiveInfinity(Extended x) { return SameBits(x, PositiveInfinity); }
+constexpr bool IsInfinity(Extended x) { return x.ExponentField() == MaxExponentField && x.Significand() == IntegerBit; }
 constexpr bool SignBit(Extended x) { return x.Sign(); }
+
+// The bits of a value: an Extended is its own.
+constexpr Extended BitsOf(Extended x) { return x; }
 
 }  // namespace tolve

@@ -12,8 +12,10 @@
 #include <random>
 #include <vector>
 
-#include "host/x87_unit.h"
 #include "runtime/software/soft_arithmetic.h"
+#if TOLVE_HAS_X87
+#include "host/x87_unit.h"
+#endif
 
 #if TOLVE_BENCH_MPFR
 #include <mpfr.h>
@@ -48,12 +50,18 @@ std::vector<Extended> Arguments(ExponentSpan span) {
     return arguments;
 }
 
+// The x87 unit in its initial state, where there is one.
+inline void StartUnit() {
+#if TOLVE_HAS_X87
+    x87::Initialize();
+#endif
+}
+
 inline FpOutcome SoftPartial(Extended x) { return soft::PartialArcTan(x); }
-inline FpOutcome X87Partial(Extended x) { return x87::PartialArcTan(x, One); }
 
 template <FpOutcome (*Partial)(Extended)>
 void Chain(benchmark::State& state, ExponentSpan span) {
-    x87::Initialize();
+    StartUnit();
     Extended x = Arguments(span)[0];
     for (auto _ : state) {
         x = NextArgument(Partial(x).value, span);
@@ -63,7 +71,7 @@ void Chain(benchmark::State& state, ExponentSpan span) {
 
 template <FpOutcome (*Partial)(Extended)>
 void Independent(benchmark::State& state, ExponentSpan span) {
-    x87::Initialize();
+    StartUnit();
     const std::vector<Extended> arguments = Arguments(span);
     size_t i = 0;
     for (auto _ : state) {
@@ -72,6 +80,9 @@ void Independent(benchmark::State& state, ExponentSpan span) {
         i = (i + 1) & (arguments.size() - 1);
     }
 }
+
+#if TOLVE_HAS_X87
+inline FpOutcome X87Partial(Extended x) { return x87::PartialArcTan(x, One); }
 
 // arctan(x) for x > 1 the way ArcTan takes it: HalfPi - partial(1 / x). The
 // division and subtraction are the x87 unit's here.
@@ -88,21 +99,31 @@ void ChainAboveOne(benchmark::State& state) {
     benchmark::DoNotOptimize(x);
 }
 
-void SoftChain(benchmark::State& state, ExponentSpan span) { Chain<SoftPartial>(state, span); }
 void X87Chain(benchmark::State& state, ExponentSpan span) { Chain<X87Partial>(state, span); }
-void SoftIndependent(benchmark::State& state, ExponentSpan span) { Independent<SoftPartial>(state, span); }
 void X87Independent(benchmark::State& state, ExponentSpan span) { Independent<X87Partial>(state, span); }
+#endif
+
+void SoftChain(benchmark::State& state, ExponentSpan span) { Chain<SoftPartial>(state, span); }
+void SoftIndependent(benchmark::State& state, ExponentSpan span) { Independent<SoftPartial>(state, span); }
 
 BENCHMARK_CAPTURE(SoftChain, upper_binade, UpperBinade);
+#if TOLVE_HAS_X87
 BENCHMARK_CAPTURE(X87Chain, upper_binade, UpperBinade);
+#endif
 BENCHMARK_CAPTURE(SoftChain, working_exponents, Working);
+#if TOLVE_HAS_X87
 BENCHMARK_CAPTURE(X87Chain, working_exponents, Working);
+#endif
 BENCHMARK_CAPTURE(SoftIndependent, upper_binade, UpperBinade);
+#if TOLVE_HAS_X87
 BENCHMARK_CAPTURE(X87Independent, upper_binade, UpperBinade);
+#endif
 BENCHMARK_CAPTURE(SoftIndependent, working_exponents, Working);
+#if TOLVE_HAS_X87
 BENCHMARK_CAPTURE(X87Independent, working_exponents, Working);
 BENCHMARK(ChainAboveOne<SoftPartial>)->Name("SoftChainAboveOne/x87_divide_subtract");
 BENCHMARK(ChainAboveOne<X87Partial>)->Name("X87ChainAboveOne");
+#endif
 
 #if TOLVE_BENCH_MPFR
 void MpfrIndependent(benchmark::State& state, ExponentSpan span) {

@@ -1,21 +1,24 @@
 // FindCentralRadius on the ring of 100 unit circles: 79 iterations of 100
 // central angles each. It runs on the x87 unit and on the software
-// arithmetic, and beside them runs a reference that does the same sequence of
-// operations as bare x87 instructions, with no check, no flag, no dispatch
-// and no stack model: what the hardware needs for the search.
+// arithmetic, and beside them run the bare-x87 references of
+// raw_x87_reference.h, one pair at a time and in groups of 1 to 4 pairs,
+// and the floor: the search's 7,900 partial arctangents alone.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "base/extended.h"
+#include "bench/raw_x87_reference.h"
+#include "bench/reference_rings.h"
+#if TOLVE_HAS_X87
+#include "host/x87_unit.h"
+#endif
 #include "runtime/floating_point.h"
-#include "runtime/stack_check.h"
-#include "runtime/termination.h"
 #include "solver/radius_bisection.h"
-#include "solver/ring_constants.h"
 #include "solver/ring_data.h"
 #include "tests/support/arithmetic_choice.h"
-#include "runtime/io_result.h"
 
 namespace tolve {
 namespace {
@@ -34,15 +37,8 @@ void LoadHundredUnitCircles() {
     }
 }
 
-Extended RunFindCentralRadius(Arithmetic arithmetic) {
-    UseArithmetic(arithmetic);
-    LoadHundredUnitCircles();
-    FindCentralRadius();
-    return ring.centralRadius;
-}
-
 void FindCentralRadiusOn(benchmark::State& state, Arithmetic arithmetic) {
-    if (arithmetic == Arithmetic::Coprocessor && !TOLVE_HAS_X87) {
+    if (!testing::ArithmeticAvailable(arithmetic)) {
         state.SkipWithError("this host has no x87 unit");
         return;
     }
@@ -60,134 +56,131 @@ BENCHMARK_CAPTURE(FindCentralRadiusOn, software, Arithmetic::Software);
 
 #if TOLVE_HAS_X87
 
-// The reference: the operations of FindCentralRadius, CentralAngle, ArcCos
-// and ArcTan in the same order, on long double, which on this host is the
-// x87 unit's own 80-bit format at 64-bit precision. Only the square root and
-// the partial arctangent need an instruction spelled out.
-namespace raw {
+using Reference = rawx87::SearchResult (*)(const long double*, int);
 
-long double FromExtended(Extended e) {
-    long double v = 0;
-    std::memcpy(&v, &e, sizeof e);
-    return v;
-}
-
-const long double epsilon = FromExtended(Epsilon);
-const long double halfPi = FromExtended(HalfPi);
-const long double quarterPi = FromExtended(QuarterPi);
-const long double pi = FromExtended(Pi);
-const long double twoPi = FromExtended(TwoPi);
-const long double bigValue = FromExtended(BigValue);
-
-inline long double Sqrt(long double x) {
-    asm("fsqrt" : "+t"(x));
-    return x;
-}
-
-// arctan(y / x), one fpatan.
-inline long double PartialArcTan(long double y, long double x) {
-    long double r;
-    asm("fpatan" : "=t"(r) : "0"(x), "u"(y) : "st(1)");
-    return r;
-}
-
-inline long double ArcTan(long double x) {
-    const long double magnitude = __builtin_fabsl(x);
-    long double angle;
-    if (magnitude == 0.0L) {
-        return x;
-    } else if (magnitude == 1.0L) {
-        angle = quarterPi;
-    } else if (magnitude < 1.0L) {
-        angle = PartialArcTan(magnitude, 1.0L);
-    } else {
-        const long double reciprocal = 1.0L / magnitude;
-        angle = halfPi - PartialArcTan(reciprocal, 1.0L);
+void LoadRing(const std::vector<long double>& radii) {
+    ring = RingData{};
+    ring.ringSize = static_cast<int16_t>(radii.size());
+    for (size_t k = 0; k < radii.size(); ++k) {
+        ring.radii[k + 1] = rawx87::ToExtended(radii[k]);
     }
-    return x < 0 ? -angle : angle;
+    ring.radii[radii.size() + 1] = ring.radii[1];
 }
 
-inline long double ArcCos(long double x) {
-    if (epsilon > __builtin_fabsl(x)) {
-        return halfPi;
-    }
-    const long double t = x * x;
-    const long double u = 1.0L - t;
-    const long double v = u + epsilon;
-    const long double s = Sqrt(v);
-    const long double q = s / x;
-    return ArcTan(q);
+const std::vector<long double>& HundredUnitCircles() {
+    static const std::vector<long double> radii(RingSize, 1.0L);
+    return radii;
 }
 
-inline long double CentralAngle(long double a, long double b, long double c) {
-    long double result;
-    const long double s = a + b;
-    if (c < s) {
-        const long double p = a * a;
-        const long double q = b * b;
-        const long double n = p + q;
-        const long double w = c * c;
-        const long double num = n - w;
-        const long double d = a * 2.0L;
-        const long double den = d * b;
-        const long double x = num / den;
-        result = ArcCos(x);
-    } else {
-        result = bigValue;
-    }
-    if (!(result >= 0.0L)) {
-        result = result + pi;
-    }
-    return result;
-}
-
-long double FindCentralRadius(const long double* radii, int ringSize) {
-    long double centralRadius = bigValue;
-    long double step = centralRadius / 2.0L;
-    while (epsilon < step) {
-        long double angleSum = 0.0L;
-        for (int i = 1; i <= ringSize; ++i) {
-            const long double a = radii[i] + centralRadius;
-            const long double b = radii[i + 1] + centralRadius;
-            const long double c = radii[i] + radii[i + 1];
-            angleSum = angleSum + CentralAngle(a, b, c);
+// radii[1] to radii[n] and the copy of the first behind them, as the
+// references take them.
+struct ReferenceRadii {
+    explicit ReferenceRadii(const std::vector<long double>& ring) : radii(ring.size() + 2, 0.0L) {
+        for (size_t k = 0; k < ring.size(); ++k) {
+            radii[k + 1] = ring[k];
         }
-        if (angleSum > twoPi) {
-            centralRadius = centralRadius + step;
-        } else {
-            centralRadius = centralRadius - step;
-        }
-        step = step / 2.0L;
+        radii[ring.size() + 1] = ring.empty() ? 0.0L : ring[0];
     }
-    return centralRadius;
+    int size() const { return static_cast<int>(radii.size()) - 2; }
+
+    std::vector<long double> radii;
+};
+
+// A reference is only a reference if it computes what the program computes,
+// to the last bit: the central radius and the last iteration's angle sum.
+// Empty when it does on every ring of reference_rings.h, else what differs
+// on the first ring where something does.
+std::string FirstDifference(Reference reference) {
+    for (const bench::ReferenceRing& referenceRing : bench::ReferenceRings()) {
+        UseArithmetic(Arithmetic::Coprocessor);
+        LoadRing(referenceRing.radii);
+        FindCentralRadius();
+        const ReferenceRadii radii(referenceRing.radii);
+        const rawx87::SearchResult result = reference(radii.radii.data(), radii.size());
+        const char* differing = !SameBits(rawx87::ToExtended(result.centralRadius), ring.centralRadius) ? "central radius"
+                                : !SameBits(rawx87::ToExtended(result.angleSum), ring.angleSum)        ? "angle sum"
+                                                                                                       : nullptr;
+        if (differing != nullptr) {
+            return std::string("the reference does not reproduce FindCentralRadius bit for bit: the ") + differing +
+                   " differs on the ring " + referenceRing.name;
+        }
+    }
+    return {};
 }
 
-}  // namespace raw
+// The check runs once per reference, not on each of the runs Google
+// Benchmark makes to find its number of iterations.
+template <Reference reference>
+const std::string& CheckedOnce() {
+    static const std::string difference = FirstDifference(reference);
+    return difference;
+}
 
-void RawX87Reference(benchmark::State& state) {
-    long double radii[RingSize + 2] = {};
-    for (int i = 1; i <= RingSize + 1; ++i) {
-        radii[i] = 1.0L;
-    }
-    // The reference is only a reference if it computes what the program
-    // computes, to the last bit.
-    const long double result = raw::FindCentralRadius(radii, RingSize);
-    const Extended program = RunFindCentralRadius(Arithmetic::Coprocessor);
-    Extended reference;
-    std::memcpy(&reference, &result, sizeof reference);
-    if (!SameBits(reference, program)) {
-        state.SkipWithError("the reference does not reproduce FindCentralRadius bit for bit");
+template <Reference reference>
+void RunReference(benchmark::State& state) {
+    const std::string& difference = CheckedOnce<reference>();
+    if (!difference.empty()) {
+        state.SkipWithError(difference.c_str());
         return;
     }
+    ReferenceRadii radii(HundredUnitCircles());
+    x87::Initialize();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(radii);
-        long double radius = raw::FindCentralRadius(radii, RingSize);
-        benchmark::DoNotOptimize(radius);
+        benchmark::DoNotOptimize(radii.radii.data());
+        rawx87::SearchResult result = reference(radii.radii.data(), radii.size());
+        benchmark::DoNotOptimize(result);
     }
     state.SetItemsProcessed(state.iterations() * PairsPerSearch);
 }
 
+void RawX87Reference(benchmark::State& state) { RunReference<rawx87::FindCentralRadius<>>(state); }
 BENCHMARK(RawX87Reference);
+
+void GroupedX87Reference(benchmark::State& state) {
+    switch (state.range(0)) {
+    case 1:
+        RunReference<rawx87::FindCentralRadiusGrouped<1>>(state);
+        break;
+    case 2:
+        RunReference<rawx87::FindCentralRadiusGrouped<2>>(state);
+        break;
+    case 3:
+        RunReference<rawx87::FindCentralRadiusGrouped<3>>(state);
+        break;
+    case 4:
+        RunReference<rawx87::FindCentralRadiusGrouped<4>>(state);
+        break;
+    default:
+        state.SkipWithError("no grouped reference of this size");
+    }
+}
+BENCHMARK(GroupedX87Reference)->Arg(1)->Arg(2)->Arg(3)->Arg(4);
+
+// The floor: the partial arctangents of one search alone, on the arguments
+// the search gives them, independent of one another, with nothing else in
+// between but the loads of their arguments.
+void PartialArcTanFloor(benchmark::State& state) {
+    const ReferenceRadii radii(HundredUnitCircles());
+    std::vector<long double> arguments(PairsPerSearch);
+    rawx87::RecordingFpatan::arguments = arguments.data();
+    rawx87::RecordingFpatan::capacity = PairsPerSearch;
+    rawx87::RecordingFpatan::count = 0;
+    rawx87::FindCentralRadius<rawx87::RecordingFpatan>(radii.radii.data(), radii.size());
+    if (rawx87::RecordingFpatan::count != PairsPerSearch) {
+        state.SkipWithError("the search did not make one partial arctangent per pair");
+        return;
+    }
+    x87::Initialize();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(arguments.data());
+        for (const long double y : arguments) {
+            const long double angle = rawx87::PartialArcTan(y);
+            asm volatile("" : : "f"(angle));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * PairsPerSearch);
+}
+BENCHMARK(PartialArcTanFloor);
 
 #endif
 

@@ -1,11 +1,30 @@
-// Nanoseconds per operation of the software arithmetic, the x87 unit, MPFR
-// at 64-bit precision and __float128: as a dependency chain (each result is
-// the next operand: latency) and as independent operations (throughput).
+// Nanoseconds per operation: add, subtract, multiply, divide, square root and
+// the partial arctangent on [0.5, 1), each as one dependency chain (each
+// result is the next operand: latency) and as six independent chains side
+// by side (throughput), for every arithmetic at hand:
+//   ours      the software arithmetic, through the functions it offers
+//   raw_x87   bare x87 instructions on long double in the unit's registers
+//   x87_unit  the program's x87 operations: Extended in memory, flags read
+//   mpfr64    MPFR at 64-bit precision
+//   float128  __float128
+// Each arithmetic is one small adapter: its kind of value, how an Extended
+// becomes one, and the six operations in place. The measurements are
+// written once for all.
+//
+// Benchmarks are named <kind>/<operation>/<arithmetic>, kind being latency
+// or throughput.
+//
+// A square root chain starts each time from the same large value, which
+// 64 roots bring down towards 1 without reaching it. A partial arctangent
+// chain would leave [0.5, 1) at once, so each of its steps is the
+// arctangent followed by a subtraction from 1.4, which keeps the arguments
+// in [0.6, 0.94]; <kind>/renewal/<arithmetic> is that subtraction alone, to
+// be taken off.
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <cstdint>
-#include <random>
+#include <cstring>
+#include <string>
 
 #include "runtime/software/soft_arithmetic.h"
 #if TOLVE_HAS_X87
@@ -18,216 +37,254 @@
 #include <quadmath.h>
 #endif
 
+namespace tolve {
 namespace {
 
-using namespace tolve;
+// Renewal: the subtraction from 1.4 that follows each partial arctangent
+// of a chain, alone.
+enum class Op { Add, Subtract, Multiply, Divide, SquareRoot, PartialArcTan, Renewal };
 
-// Operands near one, so that a chain neither overflows nor underflows.
-constexpr Extended ChainOperand = Extended::FromFields(0x3FFF, 0x8000000000F00D01ull);
+constexpr int ChainLength = 64;
+
+// Chain operands: near one, so that a chain neither overflows nor
+// underflows however long it runs.
+constexpr Extended ChainStart = One;
 constexpr Extended SmallOperand = Extended::FromFields(0x3FD7, 0xC90FDAA22168C235ull);
-constexpr size_t PoolSize = 1024;
+constexpr Extended ChainFactor = Extended::FromFields(0x3FFF, 0x8000000000F00D01ull);
+// About 1.7 * 2^16000.
+constexpr Extended RootChainStart = Extended::FromFields(0x7E7F, 0xD9B4E3F1C2A58769ull);
+// 1.4 and 0.75: the partial arctangent chain's renewal and first argument
+// (the renewal alone starts there too: 0.75, 0.65, 0.75, ...).
+constexpr Extended RenewalOperand = Extended::FromFields(0x3FFF, 0xB333333333333333ull);
+constexpr Extended ArcTanChainStart = Extended::FromFields(0x3FFE, 0xC000000000000000ull);
 
-struct Pool {
-    std::array<Extended, PoolSize> a;
-    std::array<Extended, PoolSize> b;
+// The adapters.
+
+// An Extended with the union of the exception flags raised on the way to
+// it, as the checked arithmetics return them beside each result: kept, so
+// that no part of an operation's work is left out.
+struct Flagged {
+    Extended value;
+    uint8_t flags;
 };
 
-const Pool& Operands() {
-    static const Pool pool = [] {
-        Pool p{};
-        std::mt19937_64 random(42);
-        for (size_t i = 0; i < PoolSize; ++i) {
-            p.a[i] = Extended::FromFields(static_cast<uint16_t>(0x3FF0 + random() % 32), random() | IntegerBit);
-            p.b[i] = Extended::FromFields(static_cast<uint16_t>(0x3FF0 + random() % 32), random() | IntegerBit);
-        }
-        return p;
-    }();
-    return pool;
+inline void Keep(Flagged& r, const Flagged& a, FpOutcome outcome) {
+    r.flags = static_cast<uint8_t>(a.flags | outcome.flags);
+    r.value = outcome.value;
 }
 
-enum class Op { Add, Multiply, Divide, SquareRoot };
-
-template <typename Arith, Op op>
-void Chain(benchmark::State& state) {
-    Arith::Start();
-    Extended x = One;
-    for (auto _ : state) {
-        for (int i = 0; i < 64; ++i) {
-            if constexpr (op == Op::Add) x = Arith::Add(x, SmallOperand);
-            if constexpr (op == Op::Multiply) x = Arith::Multiply(x, ChainOperand);
-            if constexpr (op == Op::Divide) x = Arith::Divide(x, ChainOperand);
-            if constexpr (op == Op::SquareRoot) {
-                x = Arith::SquareRoot(x);
-                x = Extended::FromFields(x.SignExponent(), x.Significand() ^ 0x5A5A5A5Aull);
-            }
-        }
-        benchmark::DoNotOptimize(x);
-    }
-    state.SetItemsProcessed(state.iterations() * 64);
+inline void Keep(Flagged& r, const Flagged& a, const Flagged& b, FpOutcome outcome) {
+    r.flags = static_cast<uint8_t>(a.flags | b.flags | outcome.flags);
+    r.value = outcome.value;
 }
 
-template <typename Arith, Op op>
-void Independent(benchmark::State& state) {
-    Arith::Start();
-    const Pool& p = Operands();
-    for (auto _ : state) {
-        uint64_t sink = 0;
-        for (size_t i = 0; i < PoolSize; ++i) {
-            Extended r{};
-            if constexpr (op == Op::Add) r = Arith::Add(p.a[i], p.b[i]);
-            if constexpr (op == Op::Multiply) r = Arith::Multiply(p.a[i], p.b[i]);
-            if constexpr (op == Op::Divide) r = Arith::Divide(p.a[i], p.b[i]);
-            if constexpr (op == Op::SquareRoot) r = Arith::SquareRoot(p.a[i]);
-            sink += r.Significand();
-        }
-        benchmark::DoNotOptimize(sink);
-    }
-    state.SetItemsProcessed(state.iterations() * PoolSize);
-}
-
-struct Software {
+struct Ours {
+    using Value = Flagged;
+    static constexpr const char* name = "ours";
     static void Start() {}
-    static Extended Add(Extended a, Extended b) { return soft::Add(a, b).value; }
-    static Extended Multiply(Extended a, Extended b) { return soft::Multiply(a, b).value; }
-    static Extended Divide(Extended a, Extended b) { return soft::Divide(a, b).value; }
-    static Extended SquareRoot(Extended a) { return soft::SquareRoot(a).value; }
+    static void Set(Value& v, Extended e) { v = {e, 0}; }
+    static void Add(Value& r, const Value& a, const Value& b) { Keep(r, a, b, soft::Add(a.value, b.value)); }
+    static void Subtract(Value& r, const Value& a, const Value& b) { Keep(r, a, b, soft::Subtract(a.value, b.value)); }
+    static void Multiply(Value& r, const Value& a, const Value& b) { Keep(r, a, b, soft::Multiply(a.value, b.value)); }
+    static void Divide(Value& r, const Value& a, const Value& b) { Keep(r, a, b, soft::Divide(a.value, b.value)); }
+    static void SquareRoot(Value& r, const Value& a) { Keep(r, a, soft::SquareRoot(a.value)); }
+    static void PartialArcTan(Value& r, const Value& a) { Keep(r, a, soft::PartialArcTan(a.value)); }
 };
 
 #if TOLVE_HAS_X87
-struct Hardware {
+struct RawX87 {
+    using Value = long double;
+    static constexpr const char* name = "raw_x87";
     static void Start() { x87::Initialize(); }
-    static Extended Add(Extended a, Extended b) { return x87::Add(a, b).value; }
-    static Extended Multiply(Extended a, Extended b) { return x87::Multiply(a, b).value; }
-    static Extended Divide(Extended a, Extended b) { return x87::Divide(a, b).value; }
-    static Extended SquareRoot(Extended a) { return x87::SquareRoot(a).value; }
+    static void Set(Value& v, Extended e) { std::memcpy(&v, &e, sizeof e); }
+    static void Add(Value& r, Value a, Value b) { r = a + b; }
+    static void Subtract(Value& r, Value a, Value b) { r = a - b; }
+    static void Multiply(Value& r, Value a, Value b) { r = a * b; }
+    static void Divide(Value& r, Value a, Value b) { r = a / b; }
+    static void SquareRoot(Value& r, Value a) { asm("fsqrt" : "=t"(r) : "0"(a)); }
+    static void PartialArcTan(Value& r, Value a) { asm("fpatan" : "=t"(r) : "0"(1.0L), "u"(a) : "st(1)"); }
 };
-#endif
 
-#define TOLVE_BENCH_ALL(Arith)                          \
-    BENCHMARK(Chain<Arith, Op::Add>);                   \
-    BENCHMARK(Chain<Arith, Op::Multiply>);              \
-    BENCHMARK(Chain<Arith, Op::Divide>);                \
-    BENCHMARK(Chain<Arith, Op::SquareRoot>);            \
-    BENCHMARK(Independent<Arith, Op::Add>);             \
-    BENCHMARK(Independent<Arith, Op::Multiply>);        \
-    BENCHMARK(Independent<Arith, Op::Divide>);          \
-    BENCHMARK(Independent<Arith, Op::SquareRoot>)
-
-TOLVE_BENCH_ALL(Software);
-#if TOLVE_HAS_X87
-TOLVE_BENCH_ALL(Hardware);
+struct X87Unit {
+    using Value = Flagged;
+    static constexpr const char* name = "x87_unit";
+    static void Start() { x87::Initialize(); }
+    static void Set(Value& v, Extended e) { v = {e, 0}; }
+    static void Add(Value& r, const Value& a, const Value& b) { Keep(r, a, b, x87::Add(a.value, b.value)); }
+    static void Subtract(Value& r, const Value& a, const Value& b) { Keep(r, a, b, x87::Subtract(a.value, b.value)); }
+    static void Multiply(Value& r, const Value& a, const Value& b) { Keep(r, a, b, x87::Multiply(a.value, b.value)); }
+    static void Divide(Value& r, const Value& a, const Value& b) { Keep(r, a, b, x87::Divide(a.value, b.value)); }
+    static void SquareRoot(Value& r, const Value& a) { Keep(r, a, x87::SquareRoot(a.value)); }
+    static void PartialArcTan(Value& r, const Value& a) { Keep(r, a, x87::PartialArcTan(a.value, One)); }
+};
 #endif
 
 #if TOLVE_BENCH_MPFR
-// MPFR with a 64-bit significand, operating in place.
-template <Op op>
-void MpfrChain(benchmark::State& state) {
-    mpfr_t x, c;
-    mpfr_inits2(64, x, c, static_cast<mpfr_ptr>(nullptr));
-    mpfr_set_ui(x, 1, MPFR_RNDN);
-    mpfr_set_d(c, op == Op::Add ? 1.0e-12 : 1.0000001, MPFR_RNDN);
-    for (auto _ : state) {
-        for (int i = 0; i < 64; ++i) {
-            if constexpr (op == Op::Add) mpfr_add(x, x, c, MPFR_RNDN);
-            if constexpr (op == Op::Multiply) mpfr_mul(x, x, c, MPFR_RNDN);
-            if constexpr (op == Op::Divide) mpfr_div(x, x, c, MPFR_RNDN);
-            if constexpr (op == Op::SquareRoot) {
-                mpfr_sqrt(x, x, MPFR_RNDN);
-                mpfr_add(x, x, c, MPFR_RNDN);
-            }
-        }
-        benchmark::DoNotOptimize(x);
-    }
-    state.SetItemsProcessed(state.iterations() * 64);
-    mpfr_clears(x, c, static_cast<mpfr_ptr>(nullptr));
-}
+// An MPFR number of 64 bits, operated on in place.
+struct MpfrNumber {
+    MpfrNumber() { mpfr_init2(v, 64); }
+    ~MpfrNumber() { mpfr_clear(v); }
+    MpfrNumber(const MpfrNumber&) = delete;
+    MpfrNumber& operator=(const MpfrNumber&) = delete;
+    mpfr_t v;
+};
 
-template <Op op>
-void MpfrIndependent(benchmark::State& state) {
-    std::mt19937_64 random(42);
-    std::array<mpfr_t, 64> a, b;
-    mpfr_t r;
-    mpfr_init2(r, 64);
-    for (size_t i = 0; i < a.size(); ++i) {
-        mpfr_inits2(64, a[i], b[i], static_cast<mpfr_ptr>(nullptr));
-        mpfr_set_d(a[i], 1.0 + static_cast<double>(random() % 1000000) / 7.0, MPFR_RNDN);
-        mpfr_set_d(b[i], 1.0 + static_cast<double>(random() % 1000000) / 3.0, MPFR_RNDN);
-    }
-    for (auto _ : state) {
-        for (size_t i = 0; i < a.size(); ++i) {
-            if constexpr (op == Op::Add) mpfr_add(r, a[i], b[i], MPFR_RNDN);
-            if constexpr (op == Op::Multiply) mpfr_mul(r, a[i], b[i], MPFR_RNDN);
-            if constexpr (op == Op::Divide) mpfr_div(r, a[i], b[i], MPFR_RNDN);
-            if constexpr (op == Op::SquareRoot) mpfr_sqrt(r, a[i], MPFR_RNDN);
-            benchmark::DoNotOptimize(r);
+struct Mpfr {
+    using Value = MpfrNumber;
+    static constexpr const char* name = "mpfr64";
+    static void Start() {}
+    static void Set(Value& r, Extended e) {
+        mpfr_set_ui_2exp(r.v, e.Significand(), static_cast<int>(e.ExponentField()) - ExponentBias - 63, MPFR_RNDN);
+        if (e.Sign()) {
+            mpfr_neg(r.v, r.v, MPFR_RNDN);
         }
     }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(a.size()));
-    for (size_t i = 0; i < a.size(); ++i) mpfr_clears(a[i], b[i], static_cast<mpfr_ptr>(nullptr));
-    mpfr_clear(r);
-}
-
-BENCHMARK(MpfrChain<Op::Add>);
-BENCHMARK(MpfrChain<Op::Multiply>);
-BENCHMARK(MpfrChain<Op::Divide>);
-BENCHMARK(MpfrChain<Op::SquareRoot>);
-BENCHMARK(MpfrIndependent<Op::Add>);
-BENCHMARK(MpfrIndependent<Op::Multiply>);
-BENCHMARK(MpfrIndependent<Op::Divide>);
-BENCHMARK(MpfrIndependent<Op::SquareRoot>);
+    static void Add(Value& r, const Value& a, const Value& b) { mpfr_add(r.v, a.v, b.v, MPFR_RNDN); }
+    static void Subtract(Value& r, const Value& a, const Value& b) { mpfr_sub(r.v, a.v, b.v, MPFR_RNDN); }
+    static void Multiply(Value& r, const Value& a, const Value& b) { mpfr_mul(r.v, a.v, b.v, MPFR_RNDN); }
+    static void Divide(Value& r, const Value& a, const Value& b) { mpfr_div(r.v, a.v, b.v, MPFR_RNDN); }
+    static void SquareRoot(Value& r, const Value& a) { mpfr_sqrt(r.v, a.v, MPFR_RNDN); }
+    static void PartialArcTan(Value& r, const Value& a) { mpfr_atan(r.v, a.v, MPFR_RNDN); }
+};
 #endif
 
 #if TOLVE_BENCH_FLOAT128
-template <Op op>
-void Float128Chain(benchmark::State& state) {
-    __float128 x = 1;
-    const __float128 c = static_cast<__float128>(op == Op::Add ? 1.0e-12 : 1.0000001);
-    for (auto _ : state) {
-        for (int i = 0; i < 64; ++i) {
-            if constexpr (op == Op::Add) x = x + c;
-            if constexpr (op == Op::Multiply) x = x * c;
-            if constexpr (op == Op::Divide) x = x / c;
-            if constexpr (op == Op::SquareRoot) x = sqrtq(x) + c;
-        }
-        benchmark::DoNotOptimize(x);
+struct Float128 {
+    using Value = __float128;
+    static constexpr const char* name = "float128";
+    static void Start() {}
+    static void Set(Value& r, Extended e) {
+        const __float128 magnitude =
+            ldexpq(static_cast<__float128>(e.Significand()), static_cast<int>(e.ExponentField()) - ExponentBias - 63);
+        r = e.Sign() ? -magnitude : magnitude;
     }
-    state.SetItemsProcessed(state.iterations() * 64);
-}
-
-template <Op op>
-void Float128Independent(benchmark::State& state) {
-    std::mt19937_64 random(42);
-    std::array<__float128, PoolSize> a, b;
-    for (size_t i = 0; i < PoolSize; ++i) {
-        a[i] = 1 + static_cast<__float128>(random() % 1000000) / 7;
-        b[i] = 1 + static_cast<__float128>(random() % 1000000) / 3;
-    }
-    for (auto _ : state) {
-        __float128 sink = 0;
-        for (size_t i = 0; i < PoolSize; ++i) {
-            __float128 r = 0;
-            if constexpr (op == Op::Add) r = a[i] + b[i];
-            if constexpr (op == Op::Multiply) r = a[i] * b[i];
-            if constexpr (op == Op::Divide) r = a[i] / b[i];
-            if constexpr (op == Op::SquareRoot) r = sqrtq(a[i]);
-            benchmark::DoNotOptimize(r);
-            sink = r;
-        }
-        benchmark::DoNotOptimize(sink);
-    }
-    state.SetItemsProcessed(state.iterations() * PoolSize);
-}
-
-BENCHMARK(Float128Chain<Op::Add>);
-BENCHMARK(Float128Chain<Op::Multiply>);
-BENCHMARK(Float128Chain<Op::Divide>);
-BENCHMARK(Float128Chain<Op::SquareRoot>);
-BENCHMARK(Float128Independent<Op::Add>);
-BENCHMARK(Float128Independent<Op::Multiply>);
-BENCHMARK(Float128Independent<Op::Divide>);
-BENCHMARK(Float128Independent<Op::SquareRoot>);
+    static void Add(Value& r, Value a, Value b) { r = a + b; }
+    static void Subtract(Value& r, Value a, Value b) { r = a - b; }
+    static void Multiply(Value& r, Value a, Value b) { r = a * b; }
+    static void Divide(Value& r, Value a, Value b) { r = a / b; }
+    static void SquareRoot(Value& r, Value a) { r = sqrtq(a); }
+    static void PartialArcTan(Value& r, Value a) { r = atanq(a); }
+};
 #endif
 
-}  // namespace
+// The measurements: `Chains` independent chains of ChainLength steps,
+// interleaved, the chains starting from neighbouring values (so that no
+// two chains are the same computation).
 
-BENCHMARK_MAIN();
+// The first value of chain k.
+inline Extended ChainStartFor(Op op, int k) {
+    const Extended start = op == Op::SquareRoot                           ? RootChainStart
+                           : op == Op::PartialArcTan || op == Op::Renewal ? ArcTanChainStart
+                                                                          : ChainStart;
+    return Extended::FromFields(start.SignExponent(), start.Significand() + static_cast<uint64_t>(k));
+}
+
+// Each value on a 16-byte boundary, so that none of them straddles two
+// cache lines, wherever the stack starts.
+template <typename Value>
+struct alignas(16) Slot {
+    Value v;
+};
+
+template <typename A, Op op, int Chains>
+void Measure(benchmark::State& state) {
+    A::Start();
+    Slot<typename A::Value> x[Chains], operand, renewal;
+    for (int k = 0; k < Chains; ++k) {
+        A::Set(x[k].v, ChainStartFor(op, k));
+    }
+    A::Set(operand.v, op == Op::Add || op == Op::Subtract ? SmallOperand : ChainFactor);
+    A::Set(renewal.v, RenewalOperand);
+    for (auto _ : state) {
+        if constexpr (op == Op::SquareRoot) {
+            for (int k = 0; k < Chains; ++k) {
+                A::Set(x[k].v, ChainStartFor(op, k));
+                benchmark::DoNotOptimize(x[k].v);
+            }
+        }
+        for (int i = 0; i < ChainLength; ++i) {
+            for (int k = 0; k < Chains; ++k) {
+                auto& value = x[k].v;
+                if constexpr (op == Op::Add) A::Add(value, value, operand.v);
+                if constexpr (op == Op::Subtract) A::Subtract(value, value, operand.v);
+                if constexpr (op == Op::Multiply) A::Multiply(value, value, operand.v);
+                if constexpr (op == Op::Divide) A::Divide(value, value, operand.v);
+                if constexpr (op == Op::SquareRoot) A::SquareRoot(value, value);
+                if constexpr (op == Op::PartialArcTan) {
+                    A::PartialArcTan(value, value);
+                    A::Subtract(value, renewal.v, value);
+                }
+                if constexpr (op == Op::Renewal) A::Subtract(value, renewal.v, value);
+            }
+        }
+        for (int k = 0; k < Chains; ++k) {
+            benchmark::DoNotOptimize(x[k].v);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * ChainLength * Chains);
+}
+
+// One chain gives the latency; six interleaved chains, as many as the x87
+// unit's eight registers hold beside the operands, the throughput.
+constexpr int ThroughputChains = 6;
+
+struct OpName {
+    Op op;
+    const char* name;
+};
+
+template <typename A, int Chains>
+auto MeasureFor(Op op) -> void (*)(benchmark::State&) {
+    switch (op) {
+    case Op::Add: return Measure<A, Op::Add, Chains>;
+    case Op::Subtract: return Measure<A, Op::Subtract, Chains>;
+    case Op::Multiply: return Measure<A, Op::Multiply, Chains>;
+    case Op::Divide: return Measure<A, Op::Divide, Chains>;
+    case Op::SquareRoot: return Measure<A, Op::SquareRoot, Chains>;
+    case Op::PartialArcTan: return Measure<A, Op::PartialArcTan, Chains>;
+    case Op::Renewal: return Measure<A, Op::Renewal, Chains>;
+    }
+    return nullptr;
+}
+
+template <typename A>
+void RegisterArithmeticOp(const std::string& kind, const char* operation, void (*measure)(benchmark::State&)) {
+    benchmark::RegisterBenchmark((kind + "/" + operation + "/" + A::name).c_str(), measure);
+}
+
+// Both kinds for all arithmetics, operation by operation, so that the
+// arithmetics of one operation run one right after the other.
+template <typename... Arithmetics>
+bool RegisterAll() {
+    constexpr OpName ops[] = {
+        {Op::Add, "add"},           {Op::Subtract, "subtract"},         {Op::Multiply, "multiply"},
+        {Op::Divide, "divide"},     {Op::SquareRoot, "square_root"},    {Op::PartialArcTan, "partial_arctan"},
+        {Op::Renewal, "renewal"},
+    };
+    for (const OpName& op : ops) {
+        (RegisterArithmeticOp<Arithmetics>("latency", op.name, MeasureFor<Arithmetics, 1>(op.op)), ...);
+    }
+    for (const OpName& op : ops) {
+        (RegisterArithmeticOp<Arithmetics>("throughput", op.name, MeasureFor<Arithmetics, ThroughputChains>(op.op)),
+         ...);
+    }
+    return true;
+}
+
+const bool registered = RegisterAll<Ours
+#if TOLVE_HAS_X87
+                                    ,
+                                    RawX87, X87Unit
+#endif
+#if TOLVE_BENCH_MPFR
+                                    ,
+                                    Mpfr
+#endif
+#if TOLVE_BENCH_FLOAT128
+                                    ,
+                                    Float128
+#endif
+                                    >();
+
+}  // namespace
+}  // namespace tolve

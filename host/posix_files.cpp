@@ -221,18 +221,10 @@ uint16_t PosixIsDevice(HostHandle handle, bool* device) {
     return 0;
 }
 
-const FileServices* current = &HostFileServices;
-
 }  // namespace
 
 const FileServices HostFileServices{
     PosixOpenForReading, PosixCreate, PosixRead, PosixWrite, PosixClose, PosixIsDevice,
 };
-
-const FileServices& Files() { return *current; }
-
-void UseFileServices(const FileServices* services) {
-    current = services != nullptr ? services : &HostFileServices;
-}
 
 }  // namespace tolve

@@ -212,18 +212,10 @@ uint16_t Win32IsDevice(HostHandle handle, bool* device) {
     return 0;
 }
 
-const FileServices* current = &HostFileServices;
-
 }  // namespace
 
 const FileServices HostFileServices{
     Win32OpenForReading, Win32Create, Win32Read, Win32Write, Win32Close, Win32IsDevice,
 };
-
-const FileServices& Files() { return *current; }
-
-void UseFileServices(const FileServices* services) {
-    current = services != nullptr ? services : &HostFileServices;
-}
 
 }  // namespace tolve

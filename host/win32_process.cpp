@@ -95,8 +95,14 @@ void FillStandardHandle(DWORD which, DWORD access) {
 }  // namespace
 
 const char* HostEnvironmentValue(const char* name) {
-    // The block lives as long as the process; it is never given back.
-    static const char* const block = GetEnvironmentStringsA();
+    // A copy of the environment as it is at this lookup, not at the first:
+    // the process may have changed it since. The value found lies in the
+    // copy, which stays until the next lookup gives it back.
+    static char* block = nullptr;
+    if (block != nullptr) {
+        FreeEnvironmentStringsA(block);
+    }
+    block = GetEnvironmentStringsA();
     const size_t length = std::strlen(name);
     for (const char* entry = block; entry != nullptr && *entry != '\0'; entry += std::strlen(entry) + 1) {
         if (std::strncmp(entry, name, length) == 0 && entry[length] == '=') {

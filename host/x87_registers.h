@@ -160,23 +160,16 @@ inline FpOrder Compare(Register a, Register b, CodeSite = CodeSite::current()) {
     return below ? FpOrder::Less : FpOrder::Greater;
 }
 
-// The tests the arctangent makes on its argument's bits, made on the bits
-// themselves: the register is stored to memory (which raises nothing) and
-// its sign and exponent read back. A test of the unit's own (fxam, whose
-// answer comes in the status word) would need a read of the status word,
-// which waits for every operation before it and so keeps the pairs of a
-// group from overlapping.
-inline Extended Bits(Register x) {
+// The register's bits, for the tests the arctangent makes on its argument:
+// the register is stored to memory, which raises nothing. (A test of the
+// unit's own, fxam, gives its answer in the status word, whose read waits
+// for every operation before it and so keeps the pairs of a group from
+// overlapping.) Not volatile: two reads of one value are one store.
+inline Extended BitsOf(Register x) {
     Extended bits;
-    Store(x, bits);
+    asm("fstpt %0" : "=m"(bits) : "t"(x.value) : "st");
     return bits;
 }
-
-inline bool IsZeroOrDenormal(Register x) { return tolve::IsZeroOrDenormal(Bits(x)); }
-
-inline bool IsPositiveInfinity(Register x) { return tolve::IsPositiveInfinity(Bits(x)); }
-
-inline bool SignBit(Register x) { return tolve::SignBit(Bits(x)); }
 
 // The unit's exception flags, read when `results` have been computed: each
 // result is an operand of an asm statement before the read, and volatile

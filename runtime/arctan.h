@@ -1,7 +1,7 @@
 // The arctangent of the floating-point environment.
 #pragma once
 
-#include <type_traits>
+#include <cstdint>
 
 #include "runtime/arithmetic.h"
 #include "base/code_site.h"
@@ -17,34 +17,75 @@ constexpr Extended QuarterPi = Extended::FromFields(0x3FFE, 0xC90FDAA22168C235ul
 // or the software arithmetic's own, checked like every operation.
 Extended PartialArcTan(Extended x, CodeSite site);
 
+// The magnitude with the sign asked for.
 template <typename Real>
-Real WithSignOf(Real x, std::type_identity_t<Real> magnitude) {
-    return SignBit(x) ? Negated(magnitude) : magnitude;
+Real WithSign(bool negative, Real magnitude) {
+    return negative ? Negated(magnitude) : magnitude;
+}
+
+// The arctangent between its two steps: the tests on the argument and its
+// reduction, then the partial arctangent and what follows it. A register
+// path places the first steps of the next pairs between the two, so that
+// they overlap the partial arctangent; done one right after the other, the
+// two steps are the arctangent as it reads in full. `value` is the result
+// when no partial arctangent is needed, else the partial arctangent's
+// argument; every operation of both steps reports at `site`.
+template <typename Real>
+struct ArcTanInFlight {
+    enum class Road : uint8_t { Done, Partial, Complement };
+    Road road;
+    bool negative;
+    Real value;
+    CodeSite site;
+};
+
+template <typename Real>
+ArcTanInFlight<Real> ArcTanDone(Real value, CodeSite site) {
+    return {ArcTanInFlight<Real>::Road::Done, false, value, site};
 }
 
 // The arctangent in radians, from -pi/2 to pi/2, written once for every
-// kind of value a register path runs on (runtime/register_path.h). Every
-// operation reports at `site`.
+// kind of value a register path runs on (runtime/register_path.h).
 template <typename Real>
-Real ArcTan(Real x, CodeSite site = CodeSite::current()) {
-    if (IsZeroOrDenormal(x)) {
-        return x;
+ArcTanInFlight<Real> BeginArcTan(Real x, CodeSite site = CodeSite::current()) {
+    using Road = typename ArcTanInFlight<Real>::Road;
+    const Extended bits = BitsOf(x);
+    if (IsZeroOrDenormal(bits)) {
+        return ArcTanDone(x, site);
     }
+    const bool negative = SignBit(bits);
     const Real magnitude = Magnitude(x);
-    if (IsPositiveInfinity(magnitude)) {
-        return WithSignOf(x, HalfPi);
+    if (IsInfinity(bits)) {
+        return ArcTanDone(WithSign(negative, Real(HalfPi)), site);
     }
     const FpOrder order = Compare(magnitude, One, site);
     if (order == FpOrder::Equal) {
-        return WithSignOf(x, QuarterPi);
+        return ArcTanDone(WithSign(negative, Real(QuarterPi)), site);
     }
     if (order == FpOrder::Less) {
-        return WithSignOf(x, PartialArcTan(magnitude, site));
+        return {Road::Partial, negative, magnitude, site};
     }
     const Real reciprocal = Divide(One, magnitude, site);
-    const Real angle = PartialArcTan(reciprocal, site);
-    const Real complement = Subtract(HalfPi, angle, site);
-    return WithSignOf(x, complement);
+    return {Road::Complement, negative, reciprocal, site};
+}
+
+template <typename Real>
+Real FinishArcTan(const ArcTanInFlight<Real>& inFlight) {
+    using Road = typename ArcTanInFlight<Real>::Road;
+    if (inFlight.road == Road::Done) {
+        return inFlight.value;
+    }
+    const Real angle = PartialArcTan(inFlight.value, inFlight.site);
+    if (inFlight.road == Road::Partial) {
+        return WithSign(inFlight.negative, angle);
+    }
+    const Real complement = Subtract(HalfPi, angle, inFlight.site);
+    return WithSign(inFlight.negative, complement);
+}
+
+template <typename Real>
+Real ArcTan(Real x, CodeSite site = CodeSite::current()) {
+    return FinishArcTan(BeginArcTan(x, site));
 }
 
 // The arctangent of an Extended, every operation checked.

@@ -7,7 +7,8 @@
 //  - Real. What a kind of value provides is the concept RegisterReal below:
 //    made from an Extended, the rounded operations and comparisons of the
 //    checked arithmetic with the same bits and the same exceptions, and the
-//    exact tests on a value's class and sign. The checked Extended is one
+//    value's bits (BitsOf), read without raising anything, for the tests on
+//    its class and sign. The checked Extended is one
 //    such kind.
 //  - Precondition. Nothing in the stretch may end the program but its real
 //    operations: every other check it makes (an index check, say) must be
@@ -74,9 +75,7 @@ concept RegisterReal = std::copyable<Real> && std::constructible_from<Real, cons
                            { Greater(a, b, site) } -> std::same_as<bool>;
                            { GreaterOrEqual(a, b, site) } -> std::same_as<bool>;
                            { Compare(a, b, site) } -> std::same_as<FpOrder>;
-                           { IsZeroOrDenormal(a) } -> std::same_as<bool>;
-                           { IsPositiveInfinity(a) } -> std::same_as<bool>;
-                           { SignBit(a) } -> std::same_as<bool>;
+                           { BitsOf(a) } -> std::same_as<Extended>;
                        };
 
 // A stretch that raised `unmasked` runs again, checked, from the same
@@ -106,7 +105,7 @@ static_assert(RegisterReal<CheckedPath::Real>);
 // The x87 unit's registers, with its sticky status flags.
 struct UnitPath {
     using Real = x87::Register;
-    static constexpr int GroupSize = 4;
+    static constexpr int GroupSize = 2;
 
     template <typename Redo, typename... Results>
     [[gnu::always_inline]] static void Check(const Redo& redo, const Results&... results) {

@@ -32,26 +32,34 @@ constexpr uint16_t CentralAngleArgumentSize = 3 * sizeof(Extended);
 }  // namespace centralangle
 
 
+// Both functions run in two steps, up to the partial arctangent and from
+// it (see ArcTanInFlight); done one right after the other, they are the
+// functions as they read in full.
+
 template <typename Real>
-[[gnu::always_inline]] inline Real ArcCos(Real x) {
+[[gnu::always_inline]] inline ArcTanInFlight<Real> BeginArcCos(Real x) {
     const StackFrame frame(centralangle::ArcCosLocalSize, centralangle::ArcCosArgumentSize);
     if (Greater(Epsilon, Magnitude(x))) {
-        return HalfPi;
+        return ArcTanDone(Real(HalfPi), CodeSite::current());
     }
     const Real t = Multiply(x, x);
     const Real u = Subtract(One, t);
     const Real v = Add(u, Epsilon);
     const Real s = Sqrt(v);
     const Real q = Divide(s, x);
-    return ArcTan(q);
+    return BeginArcTan(q);
+}
+
+template <typename Real>
+[[gnu::always_inline]] inline Real ArcCos(Real x) {
+    return FinishArcTan(BeginArcCos(x));
 }
 
 // Inline where it is called: on registers a call would take its operands
 // through memory.
 template <typename Real>
-[[gnu::always_inline]] inline Real CentralAngle(Real a, Real b, Real c) {
+[[gnu::always_inline]] inline ArcTanInFlight<Real> BeginCentralAngle(Real a, Real b, Real c) {
     const StackFrame frame(centralangle::CentralAngleLocalSize, centralangle::CentralAngleArgumentSize);
-    Real result;
     const Real s = Add(a, b);
     if (Less(c, s)) {
         const Real p = Multiply(a, a);
@@ -62,14 +70,23 @@ template <typename Real>
         const Real d = Multiply(a, Two);
         const Real den = Multiply(d, b);
         const Real x = Divide(num, den);
-        result = ArcCos(x);
-    } else {
-        result = BigValue;
+        return BeginArcCos(x);
     }
+    return ArcTanDone(Real(BigValue), CodeSite::current());
+}
+
+template <typename Real>
+[[gnu::always_inline]] inline Real FinishCentralAngle(const ArcTanInFlight<Real>& inFlight) {
+    Real result = FinishArcTan(inFlight);
     if (!GreaterOrEqual(result, PositiveZero)) {
         result = Add(result, Pi);
     }
     return result;
+}
+
+template <typename Real>
+[[gnu::always_inline]] inline Real CentralAngle(Real a, Real b, Real c) {
+    return FinishCentralAngle(BeginCentralAngle(a, b, c));
 }
 
 }  // namespace tolve

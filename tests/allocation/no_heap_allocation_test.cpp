@@ -3,21 +3,24 @@
 // "tolve.in", with every allocation function of the process replaced by one
 // that counts while a run is under way. This file is a test executable of
 // its own, so the replaced functions touch no other test.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <new>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "host/host_process.h"
 #include "solver/program_flow.h"
 #include "tests/support/arithmetic_choice.h"
+#include "tests/support/process_environment.h"
 #include "tests/support/program_end.h"
+#include "tests/support/temporary_directory.h"
 
 namespace {
 
@@ -80,6 +83,12 @@ int posix_memalign(void** result, size_t alignment, size_t size) {
 
 void free(void* pointer) { __libc_free(pointer); }
 }
+constexpr bool CountsCAllocations = true;
+#else
+// Elsewhere the C library's functions stay as they are (the Windows C
+// run-time library is a DLL, whose own callers no definition here would
+// reach), and only the C++ allocation functions are counted.
+constexpr bool CountsCAllocations = false;
 #endif
 
 // The C++ allocation functions, counted whichever C library is underneath.
@@ -97,17 +106,28 @@ void* Allocate(size_t size) {
     return pointer;
 }
 
+// An aligned block is carved out of a larger ordinary one, whose address
+// goes just before it (not every C library has aligned_alloc).
 void* AllocateAligned(size_t size, std::align_val_t alignment) {
     Count();
     const bool wasCounting = counting;
     counting = false;
     const size_t align = static_cast<size_t>(alignment);
-    void* pointer = std::aligned_alloc(align, (size + align - 1) / align * align);
+    void* const block = std::malloc(size + align + sizeof(void*));
     counting = wasCounting;
-    if (pointer == nullptr) {
+    if (block == nullptr) {
         throw std::bad_alloc();
     }
-    return pointer;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(block) + sizeof(void*);
+    void** const aligned = reinterpret_cast<void**>((start + align - 1) / align * align);
+    aligned[-1] = block;
+    return aligned;
+}
+
+void FreeAligned(void* pointer) {
+    if (pointer != nullptr) {
+        std::free(static_cast<void**>(pointer)[-1]);
+    }
 }
 
 }  // namespace
@@ -134,10 +154,10 @@ void operator delete(void* pointer) noexcept { std::free(pointer); }
 void operator delete[](void* pointer) noexcept { std::free(pointer); }
 void operator delete(void* pointer, size_t) noexcept { std::free(pointer); }
 void operator delete[](void* pointer, size_t) noexcept { std::free(pointer); }
-void operator delete(void* pointer, std::align_val_t) noexcept { std::free(pointer); }
-void operator delete[](void* pointer, std::align_val_t) noexcept { std::free(pointer); }
-void operator delete(void* pointer, size_t, std::align_val_t) noexcept { std::free(pointer); }
-void operator delete[](void* pointer, size_t, std::align_val_t) noexcept { std::free(pointer); }
+void operator delete(void* pointer, std::align_val_t) noexcept { FreeAligned(pointer); }
+void operator delete[](void* pointer, std::align_val_t) noexcept { FreeAligned(pointer); }
+void operator delete(void* pointer, size_t, std::align_val_t) noexcept { FreeAligned(pointer); }
+void operator delete[](void* pointer, size_t, std::align_val_t) noexcept { FreeAligned(pointer); }
 
 namespace tolve {
 namespace {
@@ -155,34 +175,18 @@ struct CountedRun {
     std::optional<std::string> output;  // "tolve.out", if the run left one
 };
 
-std::string ReadWholeFile(int descriptor) {
-    std::string contents;
-    char buffer[512];
-    ssize_t n;
-    while ((n = read(descriptor, buffer, sizeof buffer)) > 0) {
-        contents.append(buffer, static_cast<size_t>(n));
-    }
-    return contents;
-}
-
 // Runs the program in a fresh directory holding `input` as "tolve.in" (no
 // file when there is none), with the environment entry "87" chosen for
 // `arithmetic`.
 CountedRun RunCounted(const std::optional<std::string>& input, testing::Arithmetic arithmetic) {
     CountedRun run;
-    std::string directory = (std::filesystem::temp_directory_path() / "tolve-heap-XXXXXX").string();
-    if (mkdtemp(directory.data()) == nullptr) {
-        ADD_FAILURE() << "mkdtemp failed";
-        return run;
-    }
+    const testing::TemporaryDirectory directory("tolve-heap");
     if (input) {
-        const int file = open((directory + "/tolve.in").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        EXPECT_EQ(write(file, input->data(), input->size()), static_cast<ssize_t>(input->size()));
-        close(file);
+        std::ofstream(directory.Path("tolve.in"), std::ios::binary) << *input;
     }
-    setenv("87", testing::EnvironmentValue87(arithmetic), 1);
-    const int previousDirectory = open(".", O_RDONLY | O_DIRECTORY);
-    EXPECT_EQ(chdir(directory.c_str()), 0);
+    testing::SetEnvironmentEntry("87", testing::EnvironmentValue87(arithmetic));
+    const std::filesystem::path previousDirectory = std::filesystem::current_path();
+    std::filesystem::current_path(directory.Path());
 
     run.end = testing::CatchProgramEnd([] {
         HostSetExitHook(StopCountingAndEnd);
@@ -193,15 +197,14 @@ CountedRun RunCounted(const std::optional<std::string>& input, testing::Arithmet
     counting = false;
     run.allocations = allocations;
 
-    EXPECT_EQ(fchdir(previousDirectory), 0);
-    close(previousDirectory);
-    unsetenv("87");
-    const int output = open((directory + "/tolve.out").c_str(), O_RDONLY);
-    if (output >= 0) {
-        run.output = ReadWholeFile(output);
-        close(output);
+    std::filesystem::current_path(previousDirectory);
+    testing::SetEnvironmentEntry("87", nullptr);
+    std::ifstream output(directory.Path("tolve.out"), std::ios::binary);
+    if (output) {
+        std::stringstream contents;
+        contents << output.rdbuf();
+        run.output = contents.str();
     }
-    std::filesystem::remove_all(directory);
     return run;
 }
 
@@ -230,7 +233,7 @@ TEST(CountingAllocator, SeesTheAllocationsMadeWhileCounting) {
     counting = false;
     delete number;
     std::free(block);
-    EXPECT_EQ(allocations, 2u);
+    EXPECT_EQ(allocations, CountsCAllocations ? 2u : 1u);
 }
 
 TEST_P(NoHeapAllocation, WholeRunsAllocateNothing) {

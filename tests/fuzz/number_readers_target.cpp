@@ -21,6 +21,7 @@
 #include "tests/fuzz/targets.h"
 #include "tests/support/arithmetic_choice.h"
 #include "tests/support/extended_hex.h"
+#include "tests/support/process_environment.h"
 #include "tests/support/program_end.h"
 #include "tests/support/scripted_files.h"
 #include "textio/number_input.h"
@@ -192,6 +193,7 @@ using testing::Hex;
 using testing::LoggedFileCall;
 using testing::ProgramEnd;
 using testing::ScriptedFiles;
+using testing::SetEnvironmentEntry;
 
 // What the reader must make of a real token; empty when `value` fits.
 // `kind` names the class of token, for the count of distinct outcomes.
@@ -302,7 +304,7 @@ struct HostReads {
 // Start-up and InitFloatingPoint for the plan's arithmetic, then Input
 // opened on "tolve.in"; whether it opened.
 bool OpenTolveIn(const ReadingPlan& plan) {
-    setenv("87", EnvironmentValue87(plan.software ? Arithmetic::Software : Arithmetic::Coprocessor), 1);
+    SetEnvironmentEntry("87", EnvironmentValue87(plan.software ? Arithmetic::Software : Arithmetic::Coprocessor));
     std::byte noProgramData[1];
     StartUp(noProgramData, ProgramChannels);
     InitFloatingPoint();

@@ -1,6 +1,8 @@
 # Installs the build into a scratch prefix and checks what arrives there.
-# Usage: cmake -DBUILD_DIR=... -DPREFIX=... -DBINDIR=bin -DMANDIR=share/man
-#              [-DRUN_PREFIX="emulator words"] -P check_install.cmake
+# Usage: cmake -DBUILD_DIR=... -DPREFIX=... -DPROGRAM=bin/tolve
+#              -DDOCUMENTS="share/man/man1/tolve.1;..." [-DRUN_PREFIX="emulator words"]
+#              -P check_install.cmake
+# PROGRAM and DOCUMENTS are where the install puts them, under PREFIX.
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(
   COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX} --component Unspecified
@@ -9,14 +11,15 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install failed (${status}):\n${log}")
 endif()
 
-set(program ${PREFIX}/${BINDIR}/tolve)
-set(page ${PREFIX}/${MANDIR}/man1/tolve.1)
+set(program ${PREFIX}/${PROGRAM})
 if(NOT EXISTS ${program} OR IS_DIRECTORY ${program})
   message(FATAL_ERROR "no program at ${program}:\n${log}")
 endif()
-if(NOT EXISTS ${page})
-  message(FATAL_ERROR "no manual page at ${page}:\n${log}")
-endif()
+foreach(document IN LISTS DOCUMENTS)
+  if(NOT EXISTS ${PREFIX}/${document})
+    message(FATAL_ERROR "no ${document} under ${PREFIX}:\n${log}")
+  endif()
+endforeach()
 
 # The installed program runs: six unit circles in a scratch directory.
 set(run ${PREFIX}/run)

@@ -1,14 +1,13 @@
 #include "tests/support/program_run.h"
 
-#include <cstdlib>
-
 #include "solver/program_flow.h"
+#include "tests/support/process_environment.h"
 
 namespace tolve::testing {
 
 ProgramEnd RunProgramInProcess(ScriptedFiles& files, Arithmetic arithmetic) {
     (void)files;  // already behind the channels, from its construction on
-    setenv("87", EnvironmentValue87(arithmetic), 1);
+    SetEnvironmentEntry("87", EnvironmentValue87(arithmetic));
     return CatchProgramEnd([] { RunProgram(); });
 }
 

@@ -38,4 +38,6 @@ ChildEnd RunInChild(const std::function<void()>& body) {
     return end;
 }
 
+bool InChildProcess() { return false; }
+
 }  // namespace tolve::testing

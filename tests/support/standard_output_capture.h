@@ -3,8 +3,10 @@
 // run-time error message of a program that ends inside the test process.
 //
 // Each host has its own way in: a POSIX host writes the message to file
-// descriptor 1, so the capture puts a file of its own there; a host that
-// writes through another handle needs an implementation of its own.
+// descriptor 1, so the capture puts a file of its own there; Windows writes
+// it to the handle that GetStdHandle gives at the time, so the capture puts
+// its file in that place with SetStdHandle. CMake picks the one the build's
+// host needs.
 #pragma once
 
 #include <cstdint>

@@ -3,33 +3,30 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "runtime/arithmetic.h"
 #include "runtime/floating_point.h"
 #include "runtime/stack_check.h"
+#include "solver/radius_bisection.h"
+#include "solver/ring_data.h"
 #include "tests/support/arithmetic_choice.h"
+#include "tests/support/extended_hex.h"
+#include "tests/support/process_environment.h"
 
 #if TOLVE_HAS_X87
 #include "host/x87_unit.h"
 #endif
-
-extern char** environ;
 
 namespace tolve {
 namespace {
 
 // Runs InitFloatingPoint with exactly `entries` as the process environment.
 void InitWithEnvironment(std::vector<std::string> entries) {
-    std::vector<char*> table;
-    for (std::string& entry : entries) {
-        table.push_back(entry.data());
-    }
-    table.push_back(nullptr);
-    char** saved = environ;
-    environ = table.data();
+    const testing::ExactEnvironment environment(std::move(entries));
     stack = StackState{StackSize, 0};
     InitFloatingPoint();
-    environ = saved;
 }
 
 struct EntryCase {
@@ -82,6 +79,42 @@ TEST_F(InitFloatingPointTest, TheCoprocessorRunsUnder1332h) {
     // The unit has the program's precision and rounding, every exception masked.
     EXPECT_EQ(x87::ControlWord() & 0x0F3F, 0x033F);
     EXPECT_EQ(x87::Flags(), 0);
+#endif
+}
+
+// A host may start the program with the unit at a precision of its own:
+// 64-bit Windows starts a thread at 0x027F, a 53-bit significand. The
+// program's results are the 64-bit ones all the same.
+TEST_F(InitFloatingPointTest, TheProgramsControlWordTakesTheUnitOffTheHostsPrecision) {
+    if (!TOLVE_HAS_X87) {
+        GTEST_SKIP() << "no x87 unit on this host";
+    }
+#if TOLVE_HAS_X87
+    constexpr uint16_t DoublePrecision = 0x027F;
+    const uint16_t saved = x87::ControlWord();
+    const Extended three = Add(One, Add(One, One));
+    x87::LoadControlWord(DoublePrecision);
+    ASSERT_EQ(testing::Hex(x87::Divide(One, three).value), "3FFDAAAAAAAAAAAAA800")
+        << "the unit rounds 1/3 to 53 bits";
+    for (const char* entry : {"87=y", "TERM=dumb"}) {
+        SCOPED_TRACE(entry);
+        x87::LoadControlWord(DoublePrecision);
+        InitWithEnvironment({entry});
+        ASSERT_TRUE(UsingCoprocessor());
+        EXPECT_EQ(x87::ControlWord() & 0x0300, 0x0300) << "a 64-bit significand";
+        EXPECT_EQ(testing::Hex(Divide(One, three)), "3FFDAAAAAAAAAAAAAAAB");
+        // Radii 1, 2 and 3: the bisection's result bit for bit as every
+        // host with the unit gives it.
+        ring = RingData{};
+        ring.ringSize = 3;
+        ring.radii[1] = One;
+        ring.radii[2] = Add(One, One);
+        ring.radii[3] = three;
+        ring.radii[4] = ring.radii[1];
+        FindCentralRadius();
+        EXPECT_EQ(testing::Hex(ring.centralRadius), "3FFD8590B216410F7CB2");
+    }
+    x87::LoadControlWord(saved);
 #endif
 }
 

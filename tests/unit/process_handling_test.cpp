@@ -17,6 +17,7 @@
 #include "host/host_files.h"
 #include "runtime/startup.h"
 #include "runtime/termination.h"
+#include "tests/support/division_fault.h"
 #include "tests/support/program_state.h"
 #include "tests/support/run_error_message_match.h"
 #include "tests/support/run_in_child.h"
@@ -127,20 +128,13 @@ TEST_F(ProcessHandlingTest, AUserBreakWhileTheProgramIsEndingChangesNothing) {
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-// An integer division that the compiler cannot see through, and that the
-// undefined-behaviour sanitizer leaves to the processor.
-[[gnu::noinline]] __attribute__((no_sanitize("integer-divide-by-zero"))) int Quotient(int dividend, int divisor) {
-    asm volatile("" : "+r"(dividend), "+r"(divisor));
-    return dividend / divisor;
-}
-
 TEST_F(ProcessHandlingTest, ADivisionFaultIsRunError200AtTheSamePlaceEveryTime) {
     ChildEnd ends[2];
     for (ChildEnd& end : ends) {
         end = RunInChild([&] {
             StartChild();
             OpenOutput("x");
-            std::printf("%d", Quotient(1, 0));
+            std::printf("%d", testing::Quotient(1, 0));
         });
     }
     EXPECT_EQ(ends[0].signal, 0);

@@ -103,7 +103,7 @@ TEST_P(RingFaultsTest, NeighboursBeyondTheRangeOverflowWhereTheirSumIsFormed) {
     EXPECT_EQ(end.exitCode, runerror::FloatingPointOverflow);
     EXPECT_EQ(ring.i, 1);
     EXPECT_EQ(end.location.offset,
-              LineOf("solver/radius_bisection.cpp", "const Real c = Add(Radius(ring.i), Radius(Successor(ring.i)));"));
+              LineOf("solver/radius_bisection.cpp", "const Real c = Add(Radius(index), Radius(Successor(index)));"));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothArithmetics, RingFaultsTest,

@@ -3,12 +3,11 @@
 #include "tests/support/scripted_files.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "tests/support/temporary_directory.h"
 
 namespace tolve::testing {
 namespace {
@@ -60,9 +59,8 @@ TEST(ScriptedFiles, GoesBackToTheHostsServicesWhenItEnds) {
 }
 
 TEST(ScriptedFiles, OverTheHostsFilesScriptsStillApply) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tolve-scripted-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const std::string name = pattern + "/tolve.out";
+    const TemporaryDirectory directory("tolve-scripted");
+    const std::string name = directory.Path("tolve.out");
     {
         ScriptedFiles files(FileBacking::Host);
         HostHandle handle = -1;
@@ -75,11 +73,10 @@ TEST(ScriptedFiles, OverTheHostsFilesScriptsStillApply) {
         EXPECT_EQ(Files().write(handle, reinterpret_cast<const uint8_t*>("xyz"), 3, &written), 160);
         EXPECT_EQ(Files().close(handle), 0);
         EXPECT_EQ(files.Calls(FileCall::Write)[0].bytes, "0.1");
-        EXPECT_EQ(Files().openForReading((pattern + "/missing").c_str(), &handle), 2);
+        EXPECT_EQ(Files().openForReading(directory.Path("missing").c_str(), &handle), 2);
     }
     std::ifstream file(name, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "0.1");
-    std::filesystem::remove_all(pattern);
 }
 
 }  // namespace

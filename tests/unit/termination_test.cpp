@@ -4,7 +4,6 @@
 #include "runtime/termination.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +15,7 @@
 #include "runtime/run_error_message.h"
 #include "tests/support/program_end.h"
 #include "tests/support/program_state.h"
+#include "tests/support/temporary_directory.h"
 #include "textio/text_channel.h"
 
 namespace tolve {
@@ -45,22 +45,12 @@ TEST(Termination, TheMessageHasThreeDecimalDigitsAndFourUpperCaseHexDigitsEach) 
 
 class TerminationTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/tolve-termination-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory_ = pattern;
-        testing::ResetProgramState();
-    }
+    void SetUp() override { testing::ResetProgramState(); }
 
-    void TearDown() override {
-        std::remove(InputPath().c_str());
-        std::remove(OutputPath().c_str());
-        rmdir(directory_.c_str());
-        IoResult = 0;
-    }
+    void TearDown() override { IoResult = 0; }
 
-    std::string InputPath() const { return directory_ + "/tolve.in"; }
-    std::string OutputPath() const { return directory_ + "/tolve.out"; }
+    std::string InputPath() const { return directory_.Path("tolve.in"); }
+    std::string OutputPath() const { return directory_.Path("tolve.out"); }
 
     // Input open on a data file, Output open on another with `pending`
     // bytes waiting in its buffer.
@@ -82,7 +72,7 @@ protected:
         return contents.str();
     }
 
-    std::string directory_;
+    testing::TemporaryDirectory directory_{"tolve-termination"};
 };
 
 TEST_F(TerminationTest, RunErrorWritesThePendingOutputClosesBothAndPrintsTheMessage) {
