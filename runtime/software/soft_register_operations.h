@@ -88,13 +88,8 @@ constexpr Register Negated(Register x) { return {!x.sign, x.exponent, x.signific
     return order == FpOrder::Greater || order == FpOrder::Equal;
 }
 
-// The tests the arctangent makes on its argument's bits.
-constexpr bool IsZeroOrDenormal(Register x) { return x.exponent == 0; }
-
-constexpr bool IsPositiveInfinity(Register x) {
-    return !x.sign && x.exponent == MaxExponentField && x.significand == IntegerBit;
-}
-
-constexpr bool SignBit(Register x) { return x.sign; }
+// The value's bits, for the tests on its class and sign: packing raises
+// nothing.
+constexpr Extended BitsOf(Register x) { return Packed(x); }
 
 }  // namespace tolve::soft
