@@ -55,7 +55,10 @@ inline FpOrder OrderOfNumbers(const Operand& x, const Operand& y) {
     return smaller != a.sign ? FpOrder::Less : FpOrder::Greater;
 }
 
-[[gnu::cold, gnu::noinline]] inline FpComparison CompareUnusual(Register a, Register b, bool quiet) {
+[[gnu::cold, gnu::noinline]] inline FpComparison CompareUnusual(uint64_t sigA, uint32_t expA, bool signA, uint64_t sigB,
+                                                                uint32_t expB, bool signB, bool quiet) {
+    const Register a(signA, expA, sigA);
+    const Register b(signB, expB, sigB);
     const Operand x = Decode(a);
     const Operand y = Decode(b);
     if (x.kind == Kind::Unsupported || y.kind == Kind::Unsupported) [[unlikely]] {
@@ -75,7 +78,7 @@ constexpr bool IsNormalOrZero(Register x) { return IsNormal(x) || (x.exponent ==
     if (IsNormalOrZero(a) && IsNormalOrZero(b)) [[likely]] {
         return {OrderOfFields(a, b), 0};
     }
-    return CompareUnusual(a, b, quiet);
+    return CompareUnusual(a.significand, a.exponent, a.sign, b.significand, b.exponent, b.sign, quiet);
 }
 
 }  // namespace detail

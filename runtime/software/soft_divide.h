@@ -31,7 +31,10 @@ namespace detail {
     return RoundPack(sign, exponent, quotient, below);
 }
 
-[[gnu::cold, gnu::noinline]] inline Outcome DivideUnusual(Register a, Register b) {
+[[gnu::cold, gnu::noinline]] inline Outcome DivideUnusual(uint64_t sigA, uint32_t expA, bool signA, uint64_t sigB,
+                                                         uint32_t expB, bool signB) {
+    const Register a(signA, expA, sigA);
+    const Register b(signB, expB, sigB);
     const Operand x = Decode(a);
     const Operand y = Decode(b);
     const bool sign = x.sign != y.sign;
@@ -65,7 +68,7 @@ namespace detail {
         return DivideFinite(a.sign != b.sign, static_cast<int32_t>(a.exponent), a.significand,
                             static_cast<int32_t>(b.exponent), b.significand);
     }
-    return DivideUnusual(a, b);
+    return DivideUnusual(a.significand, a.exponent, a.sign, b.significand, b.exponent, b.sign);
 }
 
 }  // namespace detail

@@ -84,7 +84,7 @@ Wide SeriesTail(Wide sigma, uint64_t rough, int shift) {
 // Every result is inexact (see above), even where the bits of the
 // approximation below the last place happen to be zero.
 detail::Outcome Inexact(detail::Outcome rounded) {
-    rounded.flags |= fpflag::Precision;
+    rounded.lost |= 1;
     return rounded;
 }
 

@@ -35,13 +35,21 @@ constexpr Extended Packed(Register r) {
 
 namespace detail {
 
-// What an operation on Registers delivers: the result and the flags raised.
+// What an operation on Registers delivers: the result, the flags it raised,
+// and the bits its rounding lost. Lost bits that are not all zero raise the
+// precision flag too: nearly every operation raises it, and a word ORed into
+// a word is the cheapest way for the register path to collect it.
 struct Outcome {
     Register value;
     uint8_t flags;
+    uint64_t lost = 0;
 };
 
-constexpr FpOutcome Packed(Outcome o) { return {soft::Packed(o.value), o.flags}; }
+constexpr uint8_t FlagsOf(const Outcome& o) {
+    return static_cast<uint8_t>(o.flags | (o.lost != 0 ? fpflag::Precision : 0));
+}
+
+constexpr FpOutcome Packed(Outcome o) { return {soft::Packed(o.value), FlagsOf(o)}; }
 
 }  // namespace detail
 

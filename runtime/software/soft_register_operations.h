@@ -5,8 +5,9 @@
 //
 // The x87 unit keeps its exception flags in its status word, sticky in the
 // hardware; the software arithmetic keeps them here, sticky by this rule:
-// every operation ORs the flags it raised into stickyFlags, and only
-// TakeStickyFlags and ClearStickyFlags clear them. After a stretch they hold
+// every operation ORs the flags it raised into stickyFlags (the precision
+// flag as the bits its rounding lost), and only TakeStickyFlags and
+// ClearStickyFlags clear them. After a stretch they hold
 // the union of what each operation would have reported one by one, which
 // the path reads once. The cores themselves stay pure functions that return
 // their flags; only this layer keeps them.
@@ -21,21 +22,29 @@
 
 namespace tolve::soft {
 
-// A word wider than a byte: a store through any byte pointer could alias a
-// byte, and the compiler would have to reload the flags after it.
-inline uint32_t stickyFlags = 0;
+// The flags, and the union of the bits the roundings lost, which stands for
+// the precision flag (see detail::Outcome). Words wider than a byte: a store
+// through any byte pointer could alias a byte, and the compiler would have
+// to reload them after it.
+struct StickyFlags {
+    uint32_t flags;
+    uint64_t lost;
+};
+
+inline StickyFlags stickyFlags{};
 
 // The flags raised since the last take or clear; clears them.
 inline uint8_t TakeStickyFlags() {
-    const auto flags = static_cast<uint8_t>(stickyFlags);
-    stickyFlags = 0;
+    const auto flags = static_cast<uint8_t>(stickyFlags.flags | (stickyFlags.lost != 0 ? fpflag::Precision : 0));
+    stickyFlags = {};
     return flags;
 }
 
-inline void ClearStickyFlags() { stickyFlags = 0; }
+inline void ClearStickyFlags() { stickyFlags = {}; }
 
 [[gnu::always_inline]] inline Register Raised(detail::Outcome outcome) {
-    stickyFlags |= outcome.flags;
+    stickyFlags.flags |= outcome.flags;
+    stickyFlags.lost |= outcome.lost;
     return outcome.value;
 }
 
@@ -71,7 +80,7 @@ constexpr Register Negated(Register x) { return {!x.sign, x.exponent, x.signific
 // Compares a with b; a NaN operand is an invalid operation.
 [[gnu::always_inline]] inline FpOrder Compare(Register a, Register b, CodeSite = CodeSite::current()) {
     const FpComparison outcome = detail::CompareWith(a, b, false);
-    stickyFlags |= outcome.flags;
+    stickyFlags.flags |= outcome.flags;
     return outcome.order;
 }
 

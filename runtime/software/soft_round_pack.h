@@ -49,7 +49,6 @@ constexpr Register Pack(bool sign, uint32_t exponentField, uint64_t significand)
     // Up when more than half a unit was lost, or exactly half and the last
     // place is odd.
     const uint64_t up = bitsBelow > HalfUnit - (significand & 1);
-    const uint8_t flags = bitsBelow != 0 ? fpflag::Precision : 0;
     uint64_t rounded;
     if (__builtin_add_overflow(significand, up, &rounded)) [[unlikely]] {
         // All ones rounded up: the next power of two.
@@ -59,7 +58,8 @@ constexpr Register Pack(bool sign, uint32_t exponentField, uint64_t significand)
         }
         rounded = IntegerBit;
     }
-    return {Pack(sign, static_cast<uint32_t>(exponent), rounded), flags};
+    // The lost bits raise the precision flag when they are not all zero.
+    return {Pack(sign, static_cast<uint32_t>(exponent), rounded), 0, bitsBelow};
 }
 
 [[gnu::always_inline]] inline Outcome RoundPack(bool sign, int32_t exponent, uint64_t significand, LostFraction lost) {

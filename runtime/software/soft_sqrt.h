@@ -178,7 +178,8 @@ struct RootAndBelow {
     return RoundPack(false, (e >> 1) + ExponentBias, root.root, root.below);
 }
 
-[[gnu::cold, gnu::noinline]] inline Outcome SquareRootUnusual(Register a) {
+[[gnu::cold, gnu::noinline]] inline Outcome SquareRootUnusual(uint64_t significand, uint32_t exponent, bool sign) {
+    const Register a(sign, exponent, significand);
     const Operand x = Decode(a);
     if (const auto settled = UnsupportedOrNaN(a, x, a, x)) {
         return *settled;
@@ -200,7 +201,7 @@ struct RootAndBelow {
     if (IsNormal(a) && !a.sign) [[likely]] {
         return SquareRootFinite(static_cast<int32_t>(a.exponent), a.significand);
     }
-    return SquareRootUnusual(a);
+    return SquareRootUnusual(a.significand, a.exponent, a.sign);
 }
 
 }  // namespace detail
