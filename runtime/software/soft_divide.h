@@ -22,10 +22,14 @@ namespace detail {
     // the divisor is known before the dividend, it is ready when the
     // dividend comes.
     const auto [quotient, remainder] = DivideByReciprocal(dividend, sigY, ReciprocalOf(sigY));
-    // The remainder against what is left of the divisor tells the bits
-    // below the last place: the half-unit bit, and whether anything lies
-    // beside it.
+    // The remainder against what is left of the divisor tells the rounding:
+    // up when it is the larger, or the two are equal and the quotient odd.
     const uint64_t complement = sigY - remainder;
+    if (InRange(exponent)) [[likely]] {
+        return RoundInRange(sign, exponent, quotient, remainder > complement - (quotient & 1), remainder);
+    }
+    // Outside the normal range the rounding needs the bits below the last
+    // place: the half-unit bit, and whether anything lies beside it.
     const uint64_t below =
         (static_cast<uint64_t>(remainder >= complement) << 63) | (remainder != 0 && remainder != complement);
     return RoundPack(sign, exponent, quotient, below);

@@ -16,13 +16,22 @@ namespace detail {
                                                      uint64_t sigY) {
     // Both significands are in [2^63, 2^64), so the product is in [2^126,
     // 2^128): below 2^127 it goes one place to the left. Which of the two it
-    // is depends on the operands' bits, so the shift is made without a branch.
+    // is depends on the operands' bits, so both are rounded, each as soon as
+    // the product is there, and the product's top bit picks one.
     const Wide product = Product(sigX, sigY);
-    const uint64_t shift = ~High(product) >> 63;
-    const uint64_t significand = (High(product) << shift) | ((Low(product) >> 63) & shift);
-    const uint64_t below = Low(product) << shift;
-    const int32_t exponent = expX + expY - ExponentBias + 1 - static_cast<int32_t>(shift);
-    return RoundPack(sign, exponent, significand, below);
+    const uint64_t high = High(product);
+    const uint64_t low = Low(product);
+    const uint64_t top = high >> 63;
+    const uint64_t shiftedHigh = (high << 1) | (low >> 63);
+    const uint64_t shiftedLow = low << 1;
+    const uint64_t significand = top != 0 ? high : shiftedHigh;
+    const uint64_t below = top != 0 ? low : shiftedLow;
+    const int32_t exponent = expX + expY - ExponentBias + static_cast<int32_t>(top);
+    if (!InRange(exponent)) [[unlikely]] {
+        return RoundPack(sign, exponent, significand, below);
+    }
+    const uint64_t up = top != 0 ? RoundsUpOnBits(high, low) : RoundsUpOnBits(shiftedHigh, shiftedLow);
+    return RoundInRange(sign, exponent, significand, up, below);
 }
 
 [[gnu::cold, gnu::noinline]] inline Outcome MultiplyUnusual(uint64_t sigA, uint32_t expA, bool signA, uint64_t sigB,

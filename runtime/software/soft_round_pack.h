@@ -38,17 +38,25 @@ constexpr Register Pack(bool sign, uint32_t exponentField, uint64_t significand)
     return {Pack(sign, (denormal & IntegerBit) ? 1u : 0u, denormal), flags};
 }
 
-// significand must have its integer bit set; bitsBelow are the 64 bits lost
-// under its last place as LostFractionOf reads them. The rounding decision
-// is made on the bits, without a branch: the direction of a rounding is
+constexpr bool InRange(int32_t exponent) {
+    return static_cast<uint32_t>(exponent - 1) < static_cast<uint32_t>(0x7FFE);
+}
+
+// Rounding to nearest, ties to even, on the bits lost below the last place:
+// up when more than half a unit was lost, or exactly half and the last place
+// is odd. Made on the bits, without a branch: the direction of a rounding is
 // as good as random, and a branch on it would be mispredicted half the time.
-[[gnu::always_inline]] inline Outcome RoundPack(bool sign, int32_t exponent, uint64_t significand, uint64_t bitsBelow) {
-    if (static_cast<uint32_t>(exponent - 1) >= static_cast<uint32_t>(0x7FFE)) [[unlikely]] {
-        return RoundPackOutOfRange(sign, exponent, significand, LostFractionOf(bitsBelow));
-    }
-    // Up when more than half a unit was lost, or exactly half and the last
-    // place is odd.
-    const uint64_t up = bitsBelow > HalfUnit - (significand & 1);
+constexpr uint64_t RoundsUpOnBits(uint64_t significand, uint64_t bitsBelow) {
+    return bitsBelow > HalfUnit - (significand & 1);
+}
+
+// The second half of the rounding, for an exponent within the normal range:
+// the significand (integer bit set) goes up by `up`, 0 or 1, and `lost`,
+// not zero when anything was lost, raises the precision flag. An operation
+// that knows the direction sooner than the bits below (the division, from
+// its remainder) enters here.
+[[gnu::always_inline]] inline Outcome RoundInRange(bool sign, int32_t exponent, uint64_t significand, uint64_t up,
+                                                   uint64_t lost) {
     uint64_t rounded;
     if (__builtin_add_overflow(significand, up, &rounded)) [[unlikely]] {
         // All ones rounded up: the next power of two.
@@ -58,8 +66,16 @@ constexpr Register Pack(bool sign, uint32_t exponentField, uint64_t significand)
         }
         rounded = IntegerBit;
     }
-    // The lost bits raise the precision flag when they are not all zero.
-    return {Pack(sign, static_cast<uint32_t>(exponent), rounded), 0, bitsBelow};
+    return {Pack(sign, static_cast<uint32_t>(exponent), rounded), 0, lost};
+}
+
+// significand must have its integer bit set; bitsBelow are the 64 bits lost
+// under its last place as LostFractionOf reads them.
+[[gnu::always_inline]] inline Outcome RoundPack(bool sign, int32_t exponent, uint64_t significand, uint64_t bitsBelow) {
+    if (!InRange(exponent)) [[unlikely]] {
+        return RoundPackOutOfRange(sign, exponent, significand, LostFractionOf(bitsBelow));
+    }
+    return RoundInRange(sign, exponent, significand, RoundsUpOnBits(significand, bitsBelow), bitsBelow);
 }
 
 [[gnu::always_inline]] inline Outcome RoundPack(bool sign, int32_t exponent, uint64_t significand, LostFraction lost) {
