@@ -77,11 +77,11 @@ constexpr RootTables HalfReciprocalRoots = [] {
 }();
 
 // The high word of u * s for a signed s. The sign of s is as good as random,
-// so it takes part as a mask, not as a branch.
+// so it takes part as a mask, not as a branch, and the mask's part is
+// formed beside the multiplication, not after it.
 constexpr int64_t ProductHighSigned(uint64_t u, int64_t s) {
-    const uint64_t high = ProductHigh(u, static_cast<uint64_t>(s));
     const uint64_t negative = static_cast<uint64_t>(s >> 63);
-    return static_cast<int64_t>(high - (u & negative));
+    return static_cast<int64_t>(ProductHigh(u, static_cast<uint64_t>(s)) - (u & negative));
 }
 
 struct RootAndRemainder {
@@ -134,18 +134,20 @@ struct RootAndBelow {
     // leading one choose the step, the 32 below those place t in it.
     const bool upper = (t >> 63) != 0;
     const uint64_t aligned = upper ? t : t << 1;
-    const size_t j = static_cast<size_t>((aligned >> 54) & 511);
+    const size_t j = static_cast<size_t>((aligned >> 54) - 512);
     const uint64_t fraction = (aligned >> 22) & 0xFFFFFFFFu;
     const uint32_t* const table = upper ? HalfReciprocalRoots.upper.data() : HalfReciprocalRoots.lower.data();
     const uint64_t h0 = (uint64_t{table[j]} << 32) - (table[j] - table[j + 1]) * fraction;
     const uint64_t g0 = ProductHigh(t, h0);
-    // 2. r = 1/2 - g0 h0, at 2^64.
-    const auto r = static_cast<int64_t>(IntegerBit - ProductHigh(g0 << 1, h0));
-    const uint64_t g1 = g0 + static_cast<uint64_t>(ProductHighSigned(g0, r));
+    // 2. r = 1/2 - g0 h0, at 2^64. The step is taken on 2 g0, which is
+    // below 2^64 and is the estimate of the root itself: 2 g1 = 2 g0 +
+    // 2 g0 r.
+    const uint64_t twiceG0 = g0 << 1;
+    const auto r = static_cast<int64_t>(IntegerBit - ProductHigh(twiceG0, h0));
+    const uint64_t estimate = twiceG0 + static_cast<uint64_t>(ProductHighSigned(twiceG0, r));
     const uint64_t h1 = h0 + static_cast<uint64_t>(ProductHighSigned(h0, r));
     // 3. The exact remainder, below 2^87 in magnitude, times h1: the
     // correction to the root, with 40 bits below its last place.
-    const uint64_t estimate = g1 << 1;
     const Wide remainder = Difference(n, Product(estimate, estimate));
     const auto shifted = static_cast<int64_t>(Low(ShiftRightSigned(remainder, 24)));
     const int64_t correction = ProductHighSigned(h1, shifted);
@@ -175,7 +177,9 @@ struct RootAndBelow {
     const uint64_t odd = static_cast<uint64_t>(e & 1);
     const Wide radicand = WideOf(significand >> (1 - odd), odd != 0 ? 0 : significand << 63);
     const RootAndBelow root = SquareRootWide(radicand);
-    return RoundPack(false, (e >> 1) + ExponentBias, root.root, root.below);
+    // The root of a normal number is a normal number, and never halfway
+    // between two of them: the half-unit bit alone tells the rounding.
+    return RoundInRange(false, (e >> 1) + ExponentBias, root.root, root.below >> 63, root.below);
 }
 
 [[gnu::cold, gnu::noinline]] inline Outcome SquareRootUnusual(uint64_t significand, uint32_t exponent, bool sign) {
