@@ -36,9 +36,4 @@ Extended FromInt32(int32_t n);
 // Arctangent of 0 < x < 1 (the partial arctangent the ArcTan routine is built on).
 FpOutcome PartialArcTan(Extended x);
 
-namespace detail {
-// The core of PartialArcTan, on a Register.
-Outcome PartialArcTanCore(Register x);
-}  // namespace detail
-
 }  // namespace tolve::soft

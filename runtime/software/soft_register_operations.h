@@ -18,6 +18,7 @@
 #include "base/code_site.h"
 #include "base/fp_outcome.h"
 #include "runtime/software/soft_arithmetic.h"
+#include "runtime/software/soft_partial_arctan.h"
 #include "runtime/software/soft_register.h"
 
 namespace tolve::soft {
