@@ -5,9 +5,10 @@
 #   is one x87 instruction read out at once by fnstsw (after at most the
 #   store of its result);
 # - the functions that work on the unit's registers (those whose name
-#   matches ON_REGISTERS) read the status word where the check is made: one
-#   that hands a register back leaves the check to its caller, every other
-#   one that does a real operation (the pair loop) holds an fnstsw;
+#   matches ON_REGISTERS) read the status word where the check is made: the
+#   pair loop (STATUS_READ_IN) holds an fnstsw; the others (the steps of a
+#   pair, where the compiler leaves them out of line) hand their values back
+#   to it and leave the check to it;
 # - the instructions in REQUIRED appear in the checked functions, and those
 #   in REQUIRED_ON_REGISTERS in the register functions, of the objects under
 #   REQUIRED_IN.
@@ -17,7 +18,8 @@
 # not be x87 code at all.
 #
 #   cmake -DOBJDUMP=objdump -DOBJECTS="a.o;b.o" -DREQUIRED="faddp;fsqrt"
-#         -DON_REGISTERS="x87::Register|OnUnit" -DREQUIRED_ON_REGISTERS="fadd;fsqrt"
+#         -DON_REGISTERS="x87::Register|OnUnit" -DSTATUS_READ_IN="OnUnit"
+#         -DREQUIRED_ON_REGISTERS="fadd;fsqrt"
 #         -DREQUIRED_IN=solver/
 #         -P check_x87_code.cmake
 
@@ -29,17 +31,20 @@ set(on_registers "${ON_REGISTERS}")
 if(on_registers STREQUAL "")
   set(on_registers "^$")
 endif()
-set(returns_register "^tolve::x87::Register ")
+set(status_read_in "${STATUS_READ_IN}")
+if(status_read_in STREQUAL "")
+  set(status_read_in "^$")
+endif()
 
 set(failures "")
 set(found_required "")
 set(found_on_registers "")
 set(register_functions 0)
 
-# Closes the function just read: a register function that does not hand a
-# register back and does real operations must read the status word.
+# Closes the function just read: the pair loop on registers, when it does
+# real operations, must read the status word.
 macro(finish_function)
-  if(function MATCHES "${on_registers}" AND NOT function MATCHES "${returns_register}"
+  if(function MATCHES "${on_registers}" AND function MATCHES "${status_read_in}"
      AND operations GREATER 0 AND NOT status_read)
     list(APPEND failures "${object}: ${function}: works on registers and never reads the status word")
   endif()
