@@ -2,7 +2,10 @@
 // the partial arctangent on [0.5, 1), each as one dependency chain (each
 // result is the next operand: latency) and as six independent chains side
 // by side (throughput), for every arithmetic at hand:
-//   ours      the software arithmetic, through the functions it offers
+//   ours      the software arithmetic, through the functions it offers on
+//             Extended values
+//   unpacked  the software arithmetic on unpacked values, as the register
+//             path runs it: its flags collect in the sticky word
 //   raw_x87   bare x87 instructions on long double in the unit's registers
 //   x87_unit  the program's x87 operations: Extended in memory, flags read
 //   mpfr64    MPFR at 64-bit precision
@@ -27,6 +30,7 @@
 #include <string>
 
 #include "runtime/software/soft_arithmetic.h"
+#include "runtime/software/soft_register_operations.h"
 #if TOLVE_HAS_X87
 #include "host/x87_unit.h"
 #endif
@@ -89,6 +93,19 @@ struct Ours {
     static void Divide(Value& r, const Value& a, const Value& b) { Keep(r, a, b, soft::Divide(a.value, b.value)); }
     static void SquareRoot(Value& r, const Value& a) { Keep(r, a, soft::SquareRoot(a.value)); }
     static void PartialArcTan(Value& r, const Value& a) { Keep(r, a, soft::PartialArcTan(a.value)); }
+};
+
+struct Unpacked {
+    using Value = soft::Register;
+    static constexpr const char* name = "unpacked";
+    static void Start() {}
+    static void Set(Value& v, Extended e) { v = e; }
+    static void Add(Value& r, Value a, Value b) { r = soft::Add(a, b); }
+    static void Subtract(Value& r, Value a, Value b) { r = soft::Subtract(a, b); }
+    static void Multiply(Value& r, Value a, Value b) { r = soft::Multiply(a, b); }
+    static void Divide(Value& r, Value a, Value b) { r = soft::Divide(a, b); }
+    static void SquareRoot(Value& r, Value a) { r = soft::Sqrt(a); }
+    static void PartialArcTan(Value& r, Value a) { r = soft::PartialArcTan(a, CodeSite::current()); }
 };
 
 #if TOLVE_HAS_X87
@@ -271,7 +288,7 @@ bool RegisterAll() {
     return true;
 }
 
-const bool registered = RegisterAll<Ours
+const bool registered = RegisterAll<Ours, Unpacked
 #if TOLVE_HAS_X87
                                     ,
                                     RawX87, X87Unit

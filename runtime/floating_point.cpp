@@ -3,6 +3,7 @@
 #include "base/run_errors.h"
 #include "host/host_process.h"
 #include "runtime/error_location.h"
+#include "runtime/software/soft_register_operations.h"
 #include "runtime/stack_check.h"
 #include "runtime/termination.h"
 
@@ -76,6 +77,7 @@ void ResetArithmetic() {
         x87::Initialize(UnitControlWord(floatingPoint.defaultControlWord));
     }
 #endif
+    soft::ClearStickyFlags();
     floatingPoint.flags = 0;
     floatingPoint.controlWord = floatingPoint.defaultControlWord;
 }
@@ -99,6 +101,7 @@ void ClearExceptionFlags() {
         x87::ClearFlags();
     }
 #endif
+    soft::ClearStickyFlags();
     floatingPoint.flags = 0;
 }
 

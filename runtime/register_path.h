@@ -31,6 +31,16 @@
 // the bisection is one step, and the read and the commit are paid once a
 // stretch. OnFastestPath runs a body on the fastest path the chosen
 // arithmetic has.
+//
+// The two arithmetics keep their flags in different places. The x87 unit's
+// are sticky in the hardware: the read is one fnstsw behind the stretch.
+// The software arithmetic's are sticky by convention: each operation on
+// soft::Register ORs the flags its core returned into soft::stickyFlags (a
+// word in memory that only the path clears, runtime/software/
+// soft_register_operations.h), and the path's read takes and clears that
+// word. The program runs on one thread and nothing else touches the word,
+// so it holds exactly what the stretch raised; the checked redo, the
+// environment's ClearExceptionFlags and ResetArithmetic clear it too.
 #pragma once
 
 #include <concepts>
@@ -42,6 +52,7 @@
 #include "runtime/arctan.h"
 #include "runtime/arithmetic.h"
 #include "runtime/floating_point.h"
+#include "runtime/software/soft_register_operations.h"
 
 #if TOLVE_HAS_X87
 #include "host/x87_registers.h"
@@ -113,6 +124,33 @@ struct UnitPath {
 static_assert(RegisterReal<UnitPath::Real>);
 #endif
 
+// The software arithmetic's registers, with the flags its operations leave
+// in soft::stickyFlags: no hardware keeps them, so each operation ORs in
+// what it raised (the precision flag as the bits its rounding lost), and
+// Check takes them, clearing them, once per group. A group is one pair:
+// the pairs of a larger group are held in an array, which the compiler
+// keeps in memory, and every value of it would go through memory between
+// the group's two steps; with one pair the next pair's first steps still
+// come before this one's partial arctangent. Reading the flags costs no
+// more than a load.
+struct SoftPath {
+    using Real = soft::Register;
+    static constexpr int GroupSize = 1;
+
+    template <typename Redo, typename... Results>
+    [[gnu::always_inline]] static void Check(const Redo& redo, const Results&...) {
+        const uint8_t flags = soft::TakeStickyFlags();
+        floatingPoint.flags |= flags;
+        const uint8_t unmasked = UnmaskedExceptions(flags);
+        if (unmasked != 0) [[unlikely]] {
+            RedoChecked(unmasked, redo);
+        }
+    }
+    static void Store(Real value, Extended& destination) { destination = soft::Packed(value); }
+};
+
+static_assert(RegisterReal<SoftPath::Real>);
+
 // Calls body(path) with the fastest path that the arithmetic in use has.
 template <typename Body>
 void OnFastestPath(Body&& body) {
@@ -122,7 +160,7 @@ void OnFastestPath(Body&& body) {
         return;
     }
 #endif
-    body(CheckedPath{});
+    body(SoftPath{});
 }
 
 }  // namespace tolve

@@ -1,6 +1,7 @@
 // Addition and subtraction.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <utility>
 
@@ -12,54 +13,109 @@ namespace tolve::soft {
 
 namespace detail {
 
-// The smaller significand shifted right by distance as a 128-bit fixed-point
-// number (significand in the high word); bits shifted out of the low word
-// are jammed into its lowest bit.
-inline Wide AlignedSignificand(uint64_t significand, uint32_t distance) {
-    const Wide full = WideOf(significand, 0);
-    if (distance <= 64) [[likely]] {
-        return ShiftRight(full, distance);
+// x + y for two finite operands, exponents at least 64 apart, whose signs,
+// once y's is flipped for a subtraction, are signX and signY: the smaller
+// significand lies wholly below the larger one's last place.
+[[gnu::cold, gnu::noinline]] inline Outcome AddFar(bool signX, int32_t expX, uint64_t sigX, bool signY,
+                                                   uint32_t distance, uint64_t sigY) {
+    // The smaller significand as the 64 bits below the larger one's last
+    // place, everything shifted out of them jammed into the lowest bit.
+    const uint64_t below = distance == 64 ? sigY
+                           : distance < 128 ? (sigY >> (distance - 64)) | ((sigY << (128 - distance)) != 0)
+                                            : 1;
+    if (signX == signY) {
+        return RoundPack(signX, expX, sigX, below);
     }
-    if (distance < 128) {
-        const Wide shifted = ShiftRight(full, distance);
-        return WideOf(High(shifted), Low(shifted) | ((significand << (128 - distance)) != 0));
+    // sigX * 2^64 - below: one below sigX, with the complement below,
+    // and when that loses the integer bit, one place to the left.
+    const uint64_t high = sigX - 1;
+    const uint64_t low = 0 - below;
+    if ((high & IntegerBit) == 0) {
+        return RoundPack(signX, expX - 1, (high << 1) | (low >> 63), low << 1);
     }
-    return WideOf(0, 1);
+    return RoundPack(signX, expX, high, low);
 }
 
-// x + y for two finite operands whose signs, once y's is flipped for a
-// subtraction, are signX and signY.
-inline FpOutcome AddFinite(bool signX, int32_t expX, uint64_t sigX, bool signY, int32_t expY, uint64_t sigY) {
-    if (expX < expY || (expX == expY && sigX < sigY)) {
+// The difference of two finite operands at most one place apart, where it
+// may cancel any number of leading bits: the high and low words of the
+// larger significand minus the aligned smaller one, for a distance of one.
+[[gnu::always_inline]] inline Outcome SubtractNear(bool signX, int32_t expX, uint64_t sigX, bool signY, uint64_t sigY,
+                                                   uint32_t distance, uint64_t highDifference,
+                                                   uint64_t lowDifference) {
+    if (distance == 0) {
+        // Exact: the same exponent, and the larger significand decides the sign.
+        if (sigX == sigY) {
+            return {PositiveZero, 0};
+        }
+        const bool smaller = sigX < sigY;
+        const uint64_t difference = smaller ? sigY - sigX : sigX - sigY;
+        const int shift = std::countl_zero(difference);
+        return RoundPack(smaller ? signY : signX, expX - shift, difference << shift, uint64_t{0});
+    }
+    if (highDifference == 0) [[unlikely]] {
+        // The high word cancelled: what is left is exact.
+        return RoundPack(signX, expX - 64, lowDifference, uint64_t{0});
+    }
+    const int shift = std::countl_zero(highDifference);
+    const uint64_t significand = (highDifference << shift) | ((lowDifference >> 1) >> (63 - shift));
+    return RoundPack(signX, expX - shift, significand, lowDifference << shift);
+}
+
+// x + y for two finite operands (normalized, exponents unbounded below)
+// whose signs, once y's is flipped for a subtraction, are signX and signY.
+[[gnu::always_inline]] inline Outcome AddFinite(bool signX, int32_t expX, uint64_t sigX, bool signY, int32_t expY,
+                                                uint64_t sigY) {
+    if (expX < expY) {
         std::swap(signX, signY);
         std::swap(expX, expY);
         std::swap(sigX, sigY);
     }
-    const uint32_t distance = static_cast<uint32_t>(expX - expY);
-    const Wide larger = WideOf(sigX, 0);
-    const Wide smaller = AlignedSignificand(sigY, distance);
+    const auto distance = static_cast<uint32_t>(expX - expY);
+    if (distance >= 64) [[unlikely]] {
+        return AddFar(signX, expX, sigX, signY, distance, sigY);
+    }
+    // The smaller significand shifted right by distance, in two words: the
+    // compiler keeps words in registers, where it tends to put a 128-bit
+    // value in memory between its uses. (sigY << 1) << (63 - distance) is
+    // sigY << (64 - distance), and 0 for a distance of 0.
+    const uint64_t high = sigY >> distance;
+    const uint64_t low = (sigY << 1) << (63 - distance);
     if (signX == signY) {
-        const Wide sum = Sum(larger, smaller);
-        if (Less(sum, larger)) [[unlikely]] {
-            // Carry out of the integer bit: one place to the right. A carry
-            // needs exponents at most 63 apart, so the sum's lowest bit is
-            // zero and the shift loses nothing.
-            const Wide shifted = ShiftRight(sum, 1);
-            return RoundPack(signX, expX + 1, IntegerBit | High(shifted), LostFractionOf(Low(shifted)));
+        uint64_t sum;
+        if (__builtin_add_overflow(sigX, high, &sum)) [[unlikely]] {
+            // A carry out of the integer bit takes the sum one place to the
+            // right; the low word's lowest bit is zero, so nothing is lost.
+            return RoundPack(signX, expX + 1, (sum >> 1) | IntegerBit, (low >> 1) | (sum << 63));
         }
-        return RoundPack(signX, expX, High(sum), LostFractionOf(Low(sum)));
+        return RoundPack(signX, expX, sum, low);
     }
-    const Wide difference = Difference(larger, smaller);
-    if (difference == WideOf(0, 0)) {
-        return {PositiveZero, 0};
+    const uint64_t lowDifference = 0 - low;
+    const uint64_t highDifference = sigX - high - (low != 0);
+    if (distance >= 2) [[likely]] {
+        // The difference is at least 2^62: one place to the left at most,
+        // which is found without counting the leading zeros (on x86-64 the
+        // count is bsr unless the processor is known to have lzcnt, and
+        // bsr is slow and depends on its destination).
+        const uint64_t shift = ~highDifference >> 63;
+        const uint64_t significand = (highDifference << shift) | ((lowDifference >> 63) & shift);
+        return RoundPack(signX, expX - static_cast<int32_t>(shift), significand, lowDifference << shift);
     }
-    const int shift = LeadingZeros(difference);
-    const Wide normalized = ShiftLeft(difference, static_cast<uint32_t>(shift));
-    return RoundPack(signX, expX - shift, High(normalized), LostFractionOf(Low(normalized)));
+    return SubtractNear(signX, expX, sigX, signY, sigY, distance, highDifference, lowDifference);
 }
 
-[[gnu::cold, gnu::noinline]] inline FpOutcome AddSpecial(Extended a, const Operand& x, Extended b, const Operand& y,
-                                                        bool signY) {
+// Every operand that is not a normal number: denormals go on as finite
+// numbers, zeros, infinities and NaNs are settled here. The fields come one
+// by one, so that the common case does not build the Registers for the call.
+[[gnu::cold, gnu::noinline]] inline Outcome AddUnusual(uint64_t sigA, uint32_t expA, bool signA, uint64_t sigB,
+                                                      uint32_t expB, bool signB, bool flipSignOfB) {
+    const Register a(signA, expA, sigA);
+    const Register b(signB, expB, sigB);
+    const Operand x = Decode(a);
+    const Operand y = Decode(b);
+    const bool signY = y.sign != flipSignOfB;
+    if (x.kind == Kind::Finite && y.kind == Kind::Finite) {
+        return AddFinite(x.sign, x.exponent, x.significand, signY, y.exponent, y.significand);
+    }
     if (const auto settled = UnsupportedOrNaN(a, x, b, y)) {
         return *settled;
     }
@@ -81,21 +137,20 @@ inline FpOutcome AddFinite(bool signX, int32_t expX, uint64_t sigX, bool signY, 
     return RoundPack(signY, y.exponent, y.significand, LostFraction::ExactlyZero);
 }
 
-inline FpOutcome AddSigned(Extended a, Extended b, bool flipSignOfB) {
-    const Operand x = Decode(a);
-    const Operand y = Decode(b);
-    const bool signY = y.sign != flipSignOfB;
-    if (x.kind == Kind::Finite && y.kind == Kind::Finite) [[likely]] {
-        return AddFinite(x.sign, x.exponent, x.significand, signY, y.exponent, y.significand);
+// The one core of addition and subtraction.
+[[gnu::always_inline]] inline Outcome AddSigned(Register a, Register b, bool flipSignOfB) {
+    if (IsNormal(a) && IsNormal(b)) [[likely]] {
+        return AddFinite(a.sign, static_cast<int32_t>(a.exponent), a.significand, b.sign != flipSignOfB,
+                         static_cast<int32_t>(b.exponent), b.significand);
     }
-    return AddSpecial(a, x, b, y, signY);
+    return AddUnusual(a.significand, a.exponent, a.sign, b.significand, b.exponent, b.sign, flipSignOfB);
 }
 
 }  // namespace detail
 
-inline FpOutcome Add(Extended a, Extended b) { return detail::AddSigned(a, b, false); }
+inline FpOutcome Add(Extended a, Extended b) { return detail::Packed(detail::AddSigned(a, b, false)); }
 
 // A NaN b is delivered with its own sign, not the flipped one.
-inline FpOutcome Subtract(Extended a, Extended b) { return detail::AddSigned(a, b, true); }
+inline FpOutcome Subtract(Extended a, Extended b) { return detail::Packed(detail::AddSigned(a, b, true)); }
 
 }  // namespace tolve::soft

@@ -39,7 +39,26 @@ inline FpOrder OrderOfNumbers(const Operand& x, const Operand& y) {
     return Less(rx, ry) != x.sign ? FpOrder::Less : FpOrder::Greater;
 }
 
-inline FpComparison CompareWith(Extended a, Extended b, bool quiet) {
+// The order of two operands that are each a normal number or a zero: the
+// fields order them as they stand.
+[[gnu::always_inline]] inline FpOrder OrderOfFields(Register a, Register b) {
+    if ((a.significand | b.significand) == 0) {
+        return FpOrder::Equal;  // two zeros
+    }
+    if (a.sign != b.sign) {
+        return a.sign ? FpOrder::Less : FpOrder::Greater;
+    }
+    if (a.exponent == b.exponent && a.significand == b.significand) {
+        return FpOrder::Equal;
+    }
+    const bool smaller = a.exponent < b.exponent || (a.exponent == b.exponent && a.significand < b.significand);
+    return smaller != a.sign ? FpOrder::Less : FpOrder::Greater;
+}
+
+[[gnu::cold, gnu::noinline]] inline FpComparison CompareUnusual(uint64_t sigA, uint32_t expA, bool signA, uint64_t sigB,
+                                                                uint32_t expB, bool signB, bool quiet) {
+    const Register a(signA, expA, sigA);
+    const Register b(signB, expB, sigB);
     const Operand x = Decode(a);
     const Operand y = Decode(b);
     if (x.kind == Kind::Unsupported || y.kind == Kind::Unsupported) [[unlikely]] {
@@ -50,6 +69,16 @@ inline FpComparison CompareWith(Extended a, Extended b, bool quiet) {
         return {FpOrder::Unordered, (signalling || !quiet) ? fpflag::Invalid : uint8_t{0}};
     }
     return {OrderOfNumbers(x, y), 0};
+}
+
+constexpr bool IsNormalOrZero(Register x) { return IsNormal(x) || (x.exponent == 0 && x.significand == 0); }
+
+// The one core of both comparisons.
+[[gnu::always_inline]] inline FpComparison CompareWith(Register a, Register b, bool quiet) {
+    if (IsNormalOrZero(a) && IsNormalOrZero(b)) [[likely]] {
+        return {OrderOfFields(a, b), 0};
+    }
+    return CompareUnusual(a.significand, a.exponent, a.sign, b.significand, b.exponent, b.sign, quiet);
 }
 
 }  // namespace detail

@@ -11,12 +11,43 @@ namespace tolve::soft {
 
 namespace detail {
 
-[[gnu::cold, gnu::noinline]] inline FpOutcome DivideSpecial(Extended a, const Operand& x, Extended b,
-                                                           const Operand& y) {
+// Both operands finite and normalized, as decoded.
+[[gnu::always_inline]] inline Outcome DivideFinite(bool sign, int32_t expX, uint64_t sigX, int32_t expY,
+                                                   uint64_t sigY) {
+    // The dividend is placed so that the quotient lies in [2^63, 2^64).
+    const uint64_t placed = sigX < sigY;
+    const Wide dividend = WideOf(sigX >> (1 - placed), placed != 0 ? 0 : sigX << 63);
+    const int32_t exponent = expX - expY + ExponentBias - static_cast<int32_t>(placed);
+    // By the divisor's reciprocal, which depends on the divisor alone: where
+    // the divisor is known before the dividend, it is ready when the
+    // dividend comes.
+    const auto [quotient, remainder] = DivideByReciprocal(dividend, sigY, ReciprocalOf(sigY));
+    // The remainder against what is left of the divisor tells the rounding:
+    // up when it is the larger, or the two are equal and the quotient odd.
+    const uint64_t complement = sigY - remainder;
+    if (InRange(exponent)) [[likely]] {
+        return RoundInRange(sign, exponent, quotient, remainder > complement - (quotient & 1), remainder);
+    }
+    // Outside the normal range the rounding needs the bits below the last
+    // place: the half-unit bit, and whether anything lies beside it.
+    const uint64_t below =
+        (static_cast<uint64_t>(remainder >= complement) << 63) | (remainder != 0 && remainder != complement);
+    return RoundPack(sign, exponent, quotient, below);
+}
+
+[[gnu::cold, gnu::noinline]] inline Outcome DivideUnusual(uint64_t sigA, uint32_t expA, bool signA, uint64_t sigB,
+                                                         uint32_t expB, bool signB) {
+    const Register a(signA, expA, sigA);
+    const Register b(signB, expB, sigB);
+    const Operand x = Decode(a);
+    const Operand y = Decode(b);
+    const bool sign = x.sign != y.sign;
+    if (x.kind == Kind::Finite && y.kind == Kind::Finite) {
+        return DivideFinite(sign, x.exponent, x.significand, y.exponent, y.significand);
+    }
     if (const auto settled = UnsupportedOrNaN(a, x, b, y)) {
         return *settled;
     }
-    const bool sign = x.sign != y.sign;
     if (x.kind == Kind::Infinity) {
         if (y.kind == Kind::Infinity) {
             return InvalidOperation();
@@ -35,33 +66,17 @@ namespace detail {
     return {Pack(sign, 0, 0), 0};
 }
 
+// The one core of division.
+[[gnu::always_inline]] inline Outcome DivideCore(Register a, Register b) {
+    if (IsNormal(a) && IsNormal(b)) [[likely]] {
+        return DivideFinite(a.sign != b.sign, static_cast<int32_t>(a.exponent), a.significand,
+                            static_cast<int32_t>(b.exponent), b.significand);
+    }
+    return DivideUnusual(a.significand, a.exponent, a.sign, b.significand, b.exponent, b.sign);
+}
+
 }  // namespace detail
 
-inline FpOutcome Divide(Extended a, Extended b) {
-    using namespace detail;
-    const Operand x = Decode(a);
-    const Operand y = Decode(b);
-    if (x.kind != Kind::Finite || y.kind != Kind::Finite) [[unlikely]] {
-        return DivideSpecial(a, x, b, y);
-    }
-    const bool sign = x.sign != y.sign;
-    // The dividend is placed so that the quotient lies in [2^63, 2^64).
-    int32_t exponent = x.exponent - y.exponent + ExponentBias;
-    Wide dividend = WideOf(x.significand >> 1, x.significand << 63);
-    if (x.significand < y.significand) {
-        dividend = WideOf(x.significand, 0);
-        --exponent;
-    }
-    const auto [quotient, remainder] = QuotientAndRemainder(dividend, y.significand);
-    // The remainder against half the divisor tells below, at or above half a unit.
-    LostFraction lost = LostFraction::ExactlyZero;
-    if (remainder != 0) {
-        const uint64_t complement = y.significand - remainder;
-        lost = remainder < complement    ? LostFraction::LessThanHalf
-               : remainder == complement ? LostFraction::ExactlyHalf
-                                         : LostFraction::MoreThanHalf;
-    }
-    return RoundPack(sign, exponent, quotient, lost);
-}
+inline FpOutcome Divide(Extended a, Extended b) { return detail::Packed(detail::DivideCore(a, b)); }
 
 }  // namespace tolve::soft

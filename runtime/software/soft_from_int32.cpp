@@ -12,7 +12,7 @@ Extended FromInt32(int32_t n) {
     const bool sign = n < 0;
     const uint64_t magnitude = sign ? 0 - static_cast<uint64_t>(static_cast<int64_t>(n)) : static_cast<uint64_t>(n);
     const int shift = std::countl_zero(magnitude);
-    return detail::Pack(sign, static_cast<uint32_t>(ExponentBias + 63 - shift), magnitude << shift);
+    return Packed(detail::Pack(sign, static_cast<uint32_t>(ExponentBias + 63 - shift), magnitude << shift));
 }
 
 }  // namespace tolve::soft

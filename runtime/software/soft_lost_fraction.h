@@ -38,6 +38,13 @@ constexpr LostFraction LostByShift(uint64_t significand, uint32_t shift, LostFra
     return LostFractionOf(uint64_t{significand != 0} | sticky);
 }
 
+// The bits below the last place in their shortest form: the half-unit bit
+// and one sticky bit under it. LostFractionOf(BitsOf(lost)) is lost.
+constexpr uint64_t BitsOf(LostFraction lost) {
+    const auto state = static_cast<uint64_t>(lost);
+    return ((state >> 1) << 63) | (state & 1);
+}
+
 // Rounding to nearest, ties to even: whether the result whose last place
 // holds last goes up by one unit.
 constexpr bool RoundsUp(uint64_t last, LostFraction lost) {

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "base/fp_outcome.h"
+#include "runtime/software/soft_register.h"
 
 namespace tolve::soft::detail {
 
@@ -39,10 +40,18 @@ struct Operand {
 //    conversion to an integer included, treats an unsupported operand as an
 //    invalid operation, ahead of any NaN operand: the result is the default
 //    NaN (or unordered, or the integer indefinite) with the invalid flag.
-inline Operand Decode(Extended x) {
-    const bool sign = x.Sign();
-    const int32_t exponent = x.ExponentField();
-    const uint64_t significand = x.Significand();
+//
+// Every operation first asks whether its operands are normal numbers, which
+// takes no decoding: the fields are the normalized operand. Only the other
+// encodings go through Decode, out of the way of the common case.
+constexpr bool IsNormal(Register x) {
+    return x.exponent - 1 < static_cast<uint32_t>(MaxFiniteExponent) && (x.significand & IntegerBit) != 0;
+}
+
+inline Operand Decode(Register x) {
+    const bool sign = x.sign;
+    const int32_t exponent = static_cast<int32_t>(x.exponent);
+    const uint64_t significand = x.significand;
     if (static_cast<uint32_t>(exponent - 1) < static_cast<uint32_t>(MaxFiniteExponent)) [[likely]] {
         if (significand & IntegerBit) [[likely]] {
             return {Kind::Finite, sign, exponent, significand};
@@ -67,28 +76,26 @@ inline Operand Decode(Extended x) {
 
 constexpr bool IsNaN(Kind k) { return k == Kind::QuietNaN || k == Kind::SignallingNaN; }
 
-constexpr Extended Quieted(Extended x) {
-    return Extended::FromFields(x.SignExponent(), x.Significand() | QuietBit);
-}
+constexpr Register Quieted(Register x) { return {x.sign, x.exponent, x.significand | QuietBit}; }
 
-constexpr FpOutcome InvalidOperation() { return {DefaultNaN, fpflag::Invalid}; }
+constexpr Outcome InvalidOperation() { return {DefaultNaN, fpflag::Invalid}; }
 
 // Two operands of which at least one is a NaN (neither unsupported). A quiet
 // NaN wins over a signalling one; between two of the same kind the larger
 // significand wins, and with equal significands the positive one. One NaN
 // given as both operands comes back quiet, with its own sign.
-constexpr FpOutcome PropagateNaN(Extended a, Kind ka, Extended b, Kind kb) {
+constexpr Outcome PropagateNaN(Register a, Kind ka, Register b, Kind kb) {
     const uint8_t flags = (ka == Kind::SignallingNaN || kb == Kind::SignallingNaN) ? fpflag::Invalid : 0;
-    Extended winner = a;
+    Register winner = a;
     if (!IsNaN(ka)) {
         winner = b;
     } else if (IsNaN(kb)) {
         if (ka != kb) {
             winner = ka == Kind::QuietNaN ? a : b;
-        } else if (a.Significand() != b.Significand()) {
-            winner = a.Significand() > b.Significand() ? a : b;
+        } else if (a.significand != b.significand) {
+            winner = a.significand > b.significand ? a : b;
         } else {
-            winner = a.Sign() ? b : a;
+            winner = a.sign ? b : a;
         }
     }
     return {Quieted(winner), flags};
@@ -98,7 +105,7 @@ constexpr FpOutcome PropagateNaN(Extended a, Kind ka, Extended b, Kind kb) {
 // operand makes it an invalid operation, ahead of any NaN; otherwise a NaN
 // operand becomes the result. Nothing when both operands are numbers. A
 // unary operation passes its operand as both.
-constexpr std::optional<FpOutcome> UnsupportedOrNaN(Extended a, const Operand& x, Extended b, const Operand& y) {
+constexpr std::optional<Outcome> UnsupportedOrNaN(Register a, const Operand& x, Register b, const Operand& y) {
     if (x.kind == Kind::Unsupported || y.kind == Kind::Unsupported) {
         return InvalidOperation();
     }

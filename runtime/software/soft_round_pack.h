@@ -6,13 +6,13 @@
 
 #include <cstdint>
 
-#include "base/fp_outcome.h"
 #include "runtime/software/soft_lost_fraction.h"
+#include "runtime/software/soft_register.h"
 
 namespace tolve::soft::detail {
 
-constexpr Extended Pack(bool sign, uint32_t exponentField, uint64_t significand) {
-    return Extended::FromFields(static_cast<uint16_t>((sign ? 0x8000u : 0u) | exponentField), significand);
+constexpr Register Pack(bool sign, uint32_t exponentField, uint64_t significand) {
+    return {sign, exponentField, significand};
 }
 
 // Results outside the normal range. Overflow delivers the infinity. Below the
@@ -21,8 +21,8 @@ constexpr Extended Pack(bool sign, uint32_t exponentField, uint64_t significand)
 // exception masked: only when the result is inexact and also tiny after
 // rounding, that is, when rounding to 64 bits with an unbounded exponent would
 // still leave it below the smallest normal.
-[[gnu::cold, gnu::noinline]] inline FpOutcome RoundPackOutOfRange(bool sign, int32_t exponent, uint64_t significand,
-                                                                  LostFraction lost) {
+[[gnu::cold, gnu::noinline]] inline Outcome RoundPackOutOfRange(bool sign, int32_t exponent, uint64_t significand,
+                                                                LostFraction lost) {
     if (exponent > 0) {
         return {Pack(sign, 0x7FFF, IntegerBit), fpflag::Overflow | fpflag::Precision};
     }
@@ -38,25 +38,48 @@ constexpr Extended Pack(bool sign, uint32_t exponentField, uint64_t significand)
     return {Pack(sign, (denormal & IntegerBit) ? 1u : 0u, denormal), flags};
 }
 
-// significand must have its integer bit set.
-inline FpOutcome RoundPack(bool sign, int32_t exponent, uint64_t significand, LostFraction lost) {
-    if (static_cast<uint32_t>(exponent - 1) >= static_cast<uint32_t>(0x7FFE)) [[unlikely]] {
-        return RoundPackOutOfRange(sign, exponent, significand, lost);
-    }
-    if (lost == LostFraction::ExactlyZero) {
-        return {Pack(sign, static_cast<uint32_t>(exponent), significand), 0};
-    }
-    if (RoundsUp(significand, lost)) {
-        ++significand;
-        if (significand == 0) {
-            significand = IntegerBit;
-            ++exponent;
-            if (exponent == 0x7FFF) {
-                return {Pack(sign, 0x7FFF, IntegerBit), fpflag::Overflow | fpflag::Precision};
-            }
+constexpr bool InRange(int32_t exponent) {
+    return static_cast<uint32_t>(exponent - 1) < static_cast<uint32_t>(0x7FFE);
+}
+
+// Rounding to nearest, ties to even, on the bits lost below the last place:
+// up when more than half a unit was lost, or exactly half and the last place
+// is odd. Made on the bits, without a branch: the direction of a rounding is
+// as good as random, and a branch on it would be mispredicted half the time.
+constexpr uint64_t RoundsUpOnBits(uint64_t significand, uint64_t bitsBelow) {
+    return bitsBelow > HalfUnit - (significand & 1);
+}
+
+// The second half of the rounding, for an exponent within the normal range:
+// the significand (integer bit set) goes up by `up`, 0 or 1, and `lost`,
+// not zero when anything was lost, raises the precision flag. An operation
+// that knows the direction sooner than the bits below (the division, from
+// its remainder) enters here.
+[[gnu::always_inline]] inline Outcome RoundInRange(bool sign, int32_t exponent, uint64_t significand, uint64_t up,
+                                                   uint64_t lost) {
+    uint64_t rounded;
+    if (__builtin_add_overflow(significand, up, &rounded)) [[unlikely]] {
+        // All ones rounded up: the next power of two.
+        ++exponent;
+        if (exponent == 0x7FFF) {
+            return {Pack(sign, 0x7FFF, IntegerBit), fpflag::Overflow | fpflag::Precision};
         }
+        rounded = IntegerBit;
     }
-    return {Pack(sign, static_cast<uint32_t>(exponent), significand), fpflag::Precision};
+    return {Pack(sign, static_cast<uint32_t>(exponent), rounded), 0, lost};
+}
+
+// significand must have its integer bit set; bitsBelow are the 64 bits lost
+// under its last place as LostFractionOf reads them.
+[[gnu::always_inline]] inline Outcome RoundPack(bool sign, int32_t exponent, uint64_t significand, uint64_t bitsBelow) {
+    if (!InRange(exponent)) [[unlikely]] {
+        return RoundPackOutOfRange(sign, exponent, significand, LostFractionOf(bitsBelow));
+    }
+    return RoundInRange(sign, exponent, significand, RoundsUpOnBits(significand, bitsBelow), bitsBelow);
+}
+
+[[gnu::always_inline]] inline Outcome RoundPack(bool sign, int32_t exponent, uint64_t significand, LostFraction lost) {
+    return RoundPack(sign, exponent, significand, BitsOf(lost));
 }
 
 }  // namespace tolve::soft::detail

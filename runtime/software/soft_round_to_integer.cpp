@@ -10,20 +10,20 @@ FpOutcome RoundToInteger(Extended a) {
     using namespace detail;
     const Operand x = Decode(a);
     if (const auto settled = UnsupportedOrNaN(a, x, a, x)) {
-        return *settled;
+        return Packed(*settled);
     }
     if (x.kind != Kind::Finite || x.exponent - ExponentBias >= 63) {
         return {a, 0};
     }
     const IntegerPart integer = RoundedIntegerPart(x);
     if (integer.lost == LostFraction::ExactlyZero) {
-        return {Pack(x.sign, static_cast<uint32_t>(x.exponent), x.significand), 0};
+        return {soft::Packed(Pack(x.sign, static_cast<uint32_t>(x.exponent), x.significand)), 0};
     }
     if (integer.magnitude == 0) {
-        return {Pack(x.sign, 0, 0), fpflag::Precision};
+        return {soft::Packed(Pack(x.sign, 0, 0)), fpflag::Precision};
     }
     const int shift = std::countl_zero(integer.magnitude);
-    return {Pack(x.sign, static_cast<uint32_t>(ExponentBias + 63 - shift), integer.magnitude << shift),
+    return {soft::Packed(Pack(x.sign, static_cast<uint32_t>(ExponentBias + 63 - shift), integer.magnitude << shift)),
             fpflag::Precision};
 }
 

@@ -1,19 +1,19 @@
-// The x87 unit's register path against the checked path on the same unit:
-// the same bits, the same exceptions, and, for a ring that faults, the same
-// end of the program.
+// Each register path against the checked path of its own arithmetic: the
+// software arithmetic's registers against the checked software operations
+// (on every host), the x87 unit's registers against the checked unit. The
+// same bits, the same exceptions, the same end state and, for a ring that
+// faults, the same end of the program.
 #include <gtest/gtest.h>
-
-#if TOLVE_HAS_X87
 
 #include <random>
 #include <string>
 #include <vector>
 
-#include "host/x87_registers.h"
-#include "runtime/register_path.h"
 #include "base/run_errors.h"
 #include "runtime/arithmetic.h"
 #include "runtime/floating_point.h"
+#include "runtime/register_path.h"
+#include "runtime/software/soft_register_operations.h"
 #include "runtime/stack_check.h"
 #include "solver/central_angle.h"
 #include "solver/radius_bisection.h"
@@ -24,91 +24,144 @@
 #include "tests/support/program_end.h"
 #include "tests/unit/decimal_text.h"
 
+#if TOLVE_HAS_X87
+#include "host/x87_registers.h"
+#endif
+
 namespace tolve {
 namespace {
 
+using testing::Arithmetic;
 using testing::Decimal;
-
 using testing::Hex;
 
-struct Outcome {
-    Extended angle;
-    uint8_t flags;
+// What a test needs of a register path beyond the path itself: its
+// arithmetic, and the flags and bits of a value on its registers, read
+// without the path's check.
+struct SoftSide {
+    using Real = soft::Register;
+    using Path = SoftPath;
+    static constexpr Arithmetic arithmetic = Arithmetic::Software;
+    static uint8_t FlagsAfter(const Real&) { return soft::TakeStickyFlags(); }
+    static Extended Bits(const Real& value) { return soft::Packed(value); }
 };
 
-// Every exception masked, so that neither path ends the program and both
-// report everything they raised.
-void MaskEverything() {
-    testing::UseArithmetic(testing::Arithmetic::Coprocessor);
-    LoadControlWord(controlword::Conversion);
-    ClearExceptionFlags();
-}
+#if TOLVE_HAS_X87
+struct UnitSide {
+    using Real = x87::Register;
+    using Path = UnitPath;
+    static constexpr Arithmetic arithmetic = Arithmetic::Coprocessor;
+    static uint8_t FlagsAfter(const Real& value) { return x87::FlagsAfter(value, value); }
+    static Extended Bits(const Real& value) {
+        Extended bits;
+        x87::Store(value, bits);
+        return bits;
+    }
+};
+using Sides = ::testing::Types<SoftSide, UnitSide>;
+#else
+using Sides = ::testing::Types<SoftSide>;
+#endif
 
-Outcome Checked(Extended a, Extended b, Extended c) {
-    MaskEverything();
-    const Extended angle = CentralAngle(a, b, c);
-    return {angle, ExceptionFlags()};
-}
+class SideNames {
+public:
+    template <typename Side>
+    static std::string GetName(int) {
+        return Side::arithmetic == Arithmetic::Software ? "Software" : "Unit";
+    }
+};
 
-Outcome OnRegisters(Extended a, Extended b, Extended c) {
-    MaskEverything();
-    const x87::Register angle = CentralAngle(x87::Register(a), x87::Register(b), x87::Register(c));
-    const uint8_t flags = x87::FlagsAfter(angle, angle);
-    Outcome outcome{};
-    x87::Store(angle, outcome.angle);
-    outcome.flags = flags;
-    return outcome;
-}
-
-void ExpectSameOutcome(Extended a, Extended b, Extended c, const std::string& name) {
-    const Outcome checked = Checked(a, b, c);
-    const Outcome registers = OnRegisters(a, b, c);
-    EXPECT_TRUE(SameBits(checked.angle, registers.angle))
-        << name << ": " << Hex(checked.angle) << " checked, " << Hex(registers.angle) << " on registers";
-    EXPECT_EQ(checked.flags, registers.flags) << name;
-}
-
+template <typename Side>
 class RegisterPathTest : public ::testing::Test {
 protected:
-    void SetUp() override { testing::UseArithmetic(testing::Arithmetic::Coprocessor); }
-    void TearDown() override { testing::UseArithmetic(testing::Arithmetic::Coprocessor); }
+    void SetUp() override { testing::UseArithmetic(Side::arithmetic); }
+    void TearDown() override {
+        stack.position = StackSize;
+        testing::UseArithmetic(Side::arithmetic);
+    }
+
+    struct Outcome {
+        Extended angle;
+        uint8_t flags;
+    };
+
+    // Every exception masked, so that neither path ends the program and both
+    // report everything they raised.
+    static void MaskEverything() {
+        testing::UseArithmetic(Side::arithmetic);
+        LoadControlWord(controlword::Conversion);
+        ClearExceptionFlags();
+    }
+
+    static Outcome Checked(Extended a, Extended b, Extended c) {
+        MaskEverything();
+        const Extended angle = CentralAngle(a, b, c);
+        return {angle, ExceptionFlags()};
+    }
+
+    static Outcome OnRegisters(Extended a, Extended b, Extended c) {
+        using Real = typename Side::Real;
+        MaskEverything();
+        const Real angle = CentralAngle(Real(a), Real(b), Real(c));
+        const uint8_t flags = Side::FlagsAfter(angle);
+        return {Side::Bits(angle), flags};
+    }
+
+    static void ExpectSameOutcome(Extended a, Extended b, Extended c, const std::string& name) {
+        const Outcome checked = Checked(a, b, c);
+        const Outcome registers = OnRegisters(a, b, c);
+        EXPECT_TRUE(SameBits(checked.angle, registers.angle))
+            << name << ": " << Hex(checked.angle) << " checked, " << Hex(registers.angle) << " on registers";
+        EXPECT_EQ(checked.flags, registers.flags) << name;
+    }
+
+    struct SearchState {
+        Extended centralRadius;
+        Extended step;
+        Extended angleSum;
+        Extended pairAngle;
+        int16_t i;
+        uint8_t flags;
+    };
+
+    static SearchState StateAfter(const std::vector<std::string>& radii, void (*search)(), testing::ProgramEnd& end,
+                                  uint16_t stackPosition = StackSize) {
+        testing::UseArithmetic(Side::arithmetic);
+        stack.position = stackPosition;
+        ring = RingData{};
+        ring.ringSize = static_cast<int16_t>(radii.size());
+        for (size_t i = 0; i < radii.size(); ++i) {
+            ring.radii[i + 1] = Decimal(radii[i]);
+        }
+        ring.radii[radii.size() + 1] = ring.radii[1];
+        end = testing::CatchProgramEnd(search);
+        return {ring.centralRadius, ring.step, ring.angleSum, ring.pairAngle, ring.i, ExceptionFlags()};
+    }
+
+    static void ExpectSameSearch(const std::vector<std::string>& radii, const std::string& name,
+                                 uint16_t stackPosition = StackSize) {
+        testing::ProgramEnd checkedEnd;
+        testing::ProgramEnd fastEnd;
+        const SearchState checked = StateAfter(radii, FindCentralRadiusChecked, checkedEnd, stackPosition);
+        const SearchState fast = StateAfter(radii, FindCentralRadius, fastEnd, stackPosition);
+        EXPECT_TRUE(SameBits(checked.centralRadius, fast.centralRadius)) << name;
+        EXPECT_TRUE(SameBits(checked.step, fast.step)) << name;
+        EXPECT_TRUE(SameBits(checked.angleSum, fast.angleSum))
+            << name << ": " << Hex(checked.angleSum) << " checked, " << Hex(fast.angleSum) << " on registers";
+        EXPECT_TRUE(SameBits(checked.pairAngle, fast.pairAngle)) << name;
+        EXPECT_EQ(checked.i, fast.i) << name;
+        EXPECT_EQ(checked.flags, fast.flags) << name;
+        EXPECT_EQ(checkedEnd.ended, fastEnd.ended) << name;
+        EXPECT_EQ(checkedEnd.exitCode, fastEnd.exitCode) << name;
+        EXPECT_EQ(checkedEnd.location.segment, fastEnd.location.segment) << name;
+        EXPECT_EQ(checkedEnd.location.offset, fastEnd.location.offset) << name;
+        EXPECT_EQ(checkedEnd.standardOutput, fastEnd.standardOutput) << name;
+    }
 };
 
-TEST_F(RegisterPathTest, ComparesGiveTheCheckedOrderAndFlags) {
-    // Every ordering of a and b, the signed zeros, a denormal, the
-    // infinities and a NaN, which is unordered with everything and an
-    // invalid operation: the outcome of each compare and the exceptions it
-    // raises are those of the checked compare of the same operands.
-    const Extended values[] = {NegativeInfinity, Decimal("-2"), Decimal("-1"), NegativeZero, PositiveZero,
-                               Decimal("1e-4940"), Decimal("1"), Decimal("2"), PositiveInfinity, DefaultNaN};
-    for (const Extended& a : values) {
-        for (const Extended& b : values) {
-            const std::string name = Hex(a) + " against " + Hex(b);
-            struct Answers {
-                bool less;
-                bool greater;
-                bool greaterOrEqual;
-                FpOrder order;
-                uint8_t flags;
-            };
-            MaskEverything();
-            Answers checked{Less(a, b), Greater(a, b), GreaterOrEqual(a, b), Compare(a, b), 0};
-            checked.flags = ExceptionFlags();
-            MaskEverything();
-            const x87::Register ra(a);
-            const x87::Register rb(b);
-            Answers registers{Less(ra, rb), Greater(ra, rb), GreaterOrEqual(ra, rb), Compare(ra, rb), 0};
-            registers.flags = x87::FlagsAfter(ra, rb);
-            EXPECT_EQ(checked.less, registers.less) << "Less, " << name;
-            EXPECT_EQ(checked.greater, registers.greater) << "Greater, " << name;
-            EXPECT_EQ(checked.greaterOrEqual, registers.greaterOrEqual) << "GreaterOrEqual, " << name;
-            EXPECT_EQ(checked.order, registers.order) << "Compare, " << name;
-            EXPECT_EQ(checked.flags, registers.flags) << name;
-        }
-    }
-}
+TYPED_TEST_SUITE(RegisterPathTest, Sides, SideNames);
 
-TEST_F(RegisterPathTest, CentralAngleGivesTheCheckedBitsAndFlagsForEdgeTriangles) {
+TYPED_TEST(RegisterPathTest, CentralAngleGivesTheCheckedBitsAndFlagsForEdgeTriangles) {
     struct Triangle {
         const char* name;
         const char* a;
@@ -121,9 +174,12 @@ TEST_F(RegisterPathTest, CentralAngleGivesTheCheckedBitsAndFlagsForEdgeTriangles
         {"obtuse", "1", "1", "1.9"},
         {"degenerate: c = a + b", "1", "1", "2"},
         {"impossible", "1", "1", "3"},
+        // The sum that decides is inexact and then left unused.
+        {"impossible, inexact sum", "1", "1e-30", "5"},
         {"just possible", "1", "1", "1.9999999999999999999"},
         {"just possible, large", "1e12", "1e12", "1.9999999999999999999e12"},
         {"cosine just above 1", "1.000000000001", "0.000000000001", "1"},
+        {"cosine below epsilon", "1", "1", "1.4142135623730950488"},
         {"tiny sides", "1e-4000", "1e-4000", "1e-4000"},
         {"denormal sides", "1e-4940", "1e-4940", "1e-4940"},
         {"zero sides", "0", "0", "0"},
@@ -137,21 +193,58 @@ TEST_F(RegisterPathTest, CentralAngleGivesTheCheckedBitsAndFlagsForEdgeTriangles
         {"equal to the estimate", "1e12", "1e12", "2"},
     };
     for (const Triangle& t : triangles) {
-        ExpectSameOutcome(Decimal(t.a), Decimal(t.b), Decimal(t.c), t.name);
+        this->ExpectSameOutcome(Decimal(t.a), Decimal(t.b), Decimal(t.c), t.name);
     }
-    ExpectSameOutcome(PositiveInfinity, One, One, "infinite side");
-    ExpectSameOutcome(One, One, PositiveInfinity, "infinite third side");
-    ExpectSameOutcome(DefaultNaN, One, One, "NaN side");
+    this->ExpectSameOutcome(PositiveInfinity, One, One, "infinite side");
+    this->ExpectSameOutcome(One, One, PositiveInfinity, "infinite third side");
+    this->ExpectSameOutcome(DefaultNaN, One, One, "NaN side");
+    this->ExpectSameOutcome(One, One, DefaultNaN, "NaN third side");
+    this->ExpectSameOutcome(Extended::FromFields(0x0000, 0x8000000000000001ull), One, One, "pseudo-denormal side");
 }
 
-TEST_F(RegisterPathTest, CentralAngleGivesTheCheckedBitsAndFlagsForRandomRings) {
+TYPED_TEST(RegisterPathTest, ComparesGiveTheCheckedOrderAndFlags) {
+    // Every ordering of a and b, the signed zeros, a denormal, the
+    // infinities and a NaN, which is unordered with everything and an
+    // invalid operation: the outcome of each compare and the exceptions it
+    // raises are those of the checked compare of the same operands.
+    using Real = typename TypeParam::Real;
+    const Extended values[] = {NegativeInfinity, Decimal("-2"), Decimal("-1"), NegativeZero, PositiveZero,
+                               Decimal("1e-4940"), Decimal("1"), Decimal("2"), PositiveInfinity, DefaultNaN};
+    for (const Extended& a : values) {
+        for (const Extended& b : values) {
+            const std::string name = Hex(a) + " against " + Hex(b);
+            struct Answers {
+                bool less;
+                bool greater;
+                bool greaterOrEqual;
+                FpOrder order;
+                uint8_t flags;
+            };
+            this->MaskEverything();
+            Answers checked{Less(a, b), Greater(a, b), GreaterOrEqual(a, b), Compare(a, b), 0};
+            checked.flags = ExceptionFlags();
+            this->MaskEverything();
+            const Real ra(a);
+            const Real rb(b);
+            Answers registers{Less(ra, rb), Greater(ra, rb), GreaterOrEqual(ra, rb), Compare(ra, rb), 0};
+            registers.flags = TypeParam::FlagsAfter(ra);
+            EXPECT_EQ(checked.less, registers.less) << "Less, " << name;
+            EXPECT_EQ(checked.greater, registers.greater) << "Greater, " << name;
+            EXPECT_EQ(checked.greaterOrEqual, registers.greaterOrEqual) << "GreaterOrEqual, " << name;
+            EXPECT_EQ(checked.order, registers.order) << "Compare, " << name;
+            EXPECT_EQ(checked.flags, registers.flags) << name;
+        }
+    }
+}
+
+TYPED_TEST(RegisterPathTest, CentralAngleGivesTheCheckedBitsAndFlagsForRandomRings) {
     // Sides as the bisection forms them: two radii and an estimate, over
     // many magnitudes.
     std::mt19937_64 random(2024);
     std::uniform_int_distribution<int> digits(1, 999999);
     std::uniform_int_distribution<int> exponent(-30, 30);
     for (int trial = 0; trial < 3000; ++trial) {
-        MaskEverything();
+        this->MaskEverything();
         const auto number = [&] {
             return Decimal(std::to_string(digits(random)) + "e" + std::to_string(exponent(random)));
         };
@@ -161,52 +254,11 @@ TEST_F(RegisterPathTest, CentralAngleGivesTheCheckedBitsAndFlagsForRandomRings) 
         const Extended a = Add(r1, estimate);
         const Extended b = Add(r2, estimate);
         const Extended c = Add(r1, r2);
-        ExpectSameOutcome(a, b, c, "trial " + std::to_string(trial));
+        this->ExpectSameOutcome(a, b, c, "trial " + std::to_string(trial));
     }
 }
 
-struct SearchState {
-    Extended centralRadius;
-    Extended step;
-    Extended angleSum;
-    Extended pairAngle;
-    int16_t i;
-};
-
-SearchState StateAfter(const std::vector<std::string>& radii, void (*search)(), testing::ProgramEnd& end,
-                       uint16_t stackPosition = StackSize) {
-    testing::UseArithmetic(testing::Arithmetic::Coprocessor);
-    stack.position = stackPosition;
-    ring = RingData{};
-    ring.ringSize = static_cast<int16_t>(radii.size());
-    for (size_t i = 0; i < radii.size(); ++i) {
-        ring.radii[i + 1] = Decimal(radii[i]);
-    }
-    ring.radii[radii.size() + 1] = ring.radii[1];
-    end = testing::CatchProgramEnd(search);
-    return {ring.centralRadius, ring.step, ring.angleSum, ring.pairAngle, ring.i};
-}
-
-void ExpectSameSearch(const std::vector<std::string>& radii, const std::string& name,
-                      uint16_t stackPosition = StackSize) {
-    testing::ProgramEnd checkedEnd;
-    testing::ProgramEnd fastEnd;
-    const SearchState checked = StateAfter(radii, FindCentralRadiusChecked, checkedEnd, stackPosition);
-    const SearchState fast = StateAfter(radii, FindCentralRadius, fastEnd, stackPosition);
-    EXPECT_TRUE(SameBits(checked.centralRadius, fast.centralRadius)) << name;
-    EXPECT_TRUE(SameBits(checked.step, fast.step)) << name;
-    EXPECT_TRUE(SameBits(checked.angleSum, fast.angleSum))
-        << name << ": " << Hex(checked.angleSum) << " checked, " << Hex(fast.angleSum) << " on registers";
-    EXPECT_TRUE(SameBits(checked.pairAngle, fast.pairAngle)) << name;
-    EXPECT_EQ(checked.i, fast.i) << name;
-    EXPECT_EQ(checkedEnd.ended, fastEnd.ended) << name;
-    EXPECT_EQ(checkedEnd.exitCode, fastEnd.exitCode) << name;
-    EXPECT_EQ(checkedEnd.location.segment, fastEnd.location.segment) << name;
-    EXPECT_EQ(checkedEnd.location.offset, fastEnd.location.offset) << name;
-    EXPECT_EQ(checkedEnd.standardOutput, fastEnd.standardOutput) << name;
-}
-
-TEST_F(RegisterPathTest, FindCentralRadiusEndsInTheCheckedState) {
+TYPED_TEST(RegisterPathTest, FindCentralRadiusEndsInTheCheckedState) {
     struct Ring {
         const char* name;
         std::vector<std::string> radii;
@@ -224,7 +276,7 @@ TEST_F(RegisterPathTest, FindCentralRadiusEndsInTheCheckedState) {
         {"hundred circles of 1e11", std::vector<std::string>(100, "1e11")},
     };
     for (const Ring& r : rings) {
-        ExpectSameSearch(r.radii, r.name);
+        this->ExpectSameSearch(r.radii, r.name);
     }
     std::mt19937_64 random(7);
     std::uniform_int_distribution<int> size(3, 100);
@@ -234,11 +286,11 @@ TEST_F(RegisterPathTest, FindCentralRadiusEndsInTheCheckedState) {
         for (std::string& radius : radii) {
             radius = std::to_string(digits(random)) + "e-2";
         }
-        ExpectSameSearch(radii, "random ring " + std::to_string(trial));
+        this->ExpectSameSearch(radii, "random ring " + std::to_string(trial));
     }
 }
 
-TEST_F(RegisterPathTest, AFaultFoundAfterThePairEndsTheProgramWhereTheCheckedPathDoes) {
+TYPED_TEST(RegisterPathTest, AFaultFoundAfterThePairEndsTheProgramWhereTheCheckedPathDoes) {
     // The pairs go in stretches: a fault in the first, a middle or the last
     // pair of a stretch, in the first stretch or a later one, and in the
     // last stretch when it is not full. Zero radii with a single 1 keep the
@@ -262,9 +314,9 @@ TEST_F(RegisterPathTest, AFaultFoundAfterThePairEndsTheProgramWhereTheCheckedPat
             name += radius + " ";
         }
         testing::ProgramEnd end;
-        StateAfter(radii, FindCentralRadius, end);
+        this->StateAfter(radii, FindCentralRadius, end);
         EXPECT_TRUE(end.ended) << name;
-        ExpectSameSearch(radii, name);
+        this->ExpectSameSearch(radii, name);
     }
 }
 
@@ -279,7 +331,7 @@ std::vector<std::string> OverflowAt(size_t pair, size_t size) {
     return radii;
 }
 
-TEST_F(RegisterPathTest, AFaultInAnyPairOfAStretchEndsTheProgramWhereTheCheckedPathDoes) {
+TYPED_TEST(RegisterPathTest, AFaultInAnyPairOfAStretchEndsTheProgramWhereTheCheckedPathDoes) {
     // A stretch is GroupSize pairs and the first steps of the pair after
     // it, all covered by one read of the flags. The first pair of the
     // ring, the last pair of a stretch, the first pair of the next one
@@ -287,7 +339,7 @@ TEST_F(RegisterPathTest, AFaultInAnyPairOfAStretchEndsTheProgramWhereTheCheckedP
     // rings that no stretch size divides; each on its own, and with a
     // second fault, of another number, after it in ring order, in the same
     // stretch or just beyond it.
-    constexpr size_t S = UnitPath::GroupSize;
+    constexpr size_t S = TypeParam::Path::GroupSize;
     struct Case {
         std::string name;
         std::vector<std::string> radii;
@@ -317,36 +369,60 @@ TEST_F(RegisterPathTest, AFaultInAnyPairOfAStretchEndsTheProgramWhereTheCheckedP
                      withZeroDivisorAt(OverflowAt(S, 3 * S + 1), 1)});
     for (const Case& c : cases) {
         testing::ProgramEnd end;
-        StateAfter(c.radii, FindCentralRadiusChecked, end);
+        this->StateAfter(c.radii, FindCentralRadiusChecked, end);
         EXPECT_TRUE(end.ended) << c.name;
-        ExpectSameSearch(c.radii, c.name);
+        this->ExpectSameSearch(c.radii, c.name);
     }
 }
 
-TEST_F(RegisterPathTest, PairsWhoseStackChecksFailEndTheProgramWhereTheCheckedPathDoes) {
-    // CentralAngle needs its 10 bytes and the 512 reserved below the
-    // position it is entered at, ArcCos the same below CentralAngle's
-    // frame of 46 bytes: the checks pass from 569 up, and below that the
-    // first pair ends the program in ArcCos (down to 523) or in
-    // CentralAngle, after its sums.
+TYPED_TEST(RegisterPathTest, PairsWhoseStackChecksFailEndTheProgramWhereTheCheckedPathDoes) {
+    // A routine entered at a position fits when its 10 bytes and the 512
+    // reserved lie below that position and above the arithmetic's stack
+    // limit: from 523 up on the unit (limit 0), from 752 up on the
+    // software arithmetic (limit 230). ArcCos is entered below
+    // CentralAngle's frame of 46 bytes, so the pair's checks pass from 46
+    // above that; below it the first pair ends the program in ArcCos, and
+    // below the first fitting position in CentralAngle, after its sums.
+    testing::UseArithmetic(TypeParam::arithmetic);
+    const int fits = 522 + (stack.limit > 0 ? stack.limit : 1);
     struct Case {
-        uint16_t position;
+        int position;
         bool ends;
     };
-    const Case cases[] = {{StackSize, false}, {600, false}, {569, false}, {568, true}, {523, true}, {522, true}};
+    const Case cases[] = {{StackSize, false}, {fits + 77, false}, {fits + 46, false},
+                          {fits + 45, true},  {fits, true},       {fits - 1, true}};
+    const std::vector<std::string> radii(6, "1");
     for (const Case& c : cases) {
-        const std::string name = "stack position " + std::to_string(c.position);
+        const uint16_t position = static_cast<uint16_t>(c.position);
+        const bool ends = c.ends;
+        const std::string name = "stack position " + std::to_string(position);
         testing::ProgramEnd end;
-        StateAfter(std::vector<std::string>(6, "1"), FindCentralRadiusChecked, end, c.position);
-        EXPECT_EQ(end.ended, c.ends) << name;
-        if (c.ends) {
+        this->StateAfter(radii, FindCentralRadiusChecked, end, position);
+        EXPECT_EQ(end.ended, ends) << name;
+        if (ends) {
             EXPECT_EQ(end.exitCode, runerror::StackOverflow) << name;
         }
-        ExpectSameSearch(std::vector<std::string>(6, "1"), name, c.position);
+        this->ExpectSameSearch(radii, name, position);
     }
+}
+
+// The software arithmetic's flags are sticky only by convention: what a
+// stretch on registers leaves behind must not reach the next stretch's
+// check once the environment has been reset, or the first group of the
+// next search would be redone as if it had faulted.
+TEST(SoftPathFlags, AStretchLeftUncheckedLeavesNothingAfterAReset) {
+    testing::UseArithmetic(Arithmetic::Software);
+    const soft::Register unordered = soft::Register(DefaultNaN);
+    EXPECT_FALSE(Less(unordered, soft::Register(One)));
+    testing::UseArithmetic(Arithmetic::Software);
+    ring = RingData{};
+    ring.ringSize = 3;
+    for (int i = 1; i <= 4; ++i) {
+        ring.radii[i] = One;
+    }
+    const testing::ProgramEnd end = testing::CatchProgramEnd(FindCentralRadius);
+    EXPECT_FALSE(end.ended) << end.standardOutput;
 }
 
 }  // namespace
 }  // namespace tolve
-
-#endif

@@ -100,6 +100,46 @@ const BinaryCase BinaryCases[] = {
     // The same where a carry out of the sum shifts it one place to the right.
     {"carry shift over lost bits", Binary::Add, X(0x3FFF, 0xC000000000000001ull), X(0x3FFE, 0x8000000000000001ull),
      X(0x4000, 0x8000000000000001ull), P},
+    // The roads of addition and subtraction: an operand wholly below the
+    // other's last place, the difference of operands one place apart or
+    // less, which may cancel any number of bits, and two places apart,
+    // which loses one place at most.
+    {"64 places apart: all below the last place", Binary::Add, X(0x3FFF, 0x8000000000000001ull),
+     X(0x3FBF, 0xFFFFFFFFFFFFFFFFull), X(0x3FFF, 0x8000000000000002ull), P},
+    {"65 places apart, a quarter and a bit", Binary::Add, X(0x3FFF, 0x8000000000000000ull),
+     X(0x3FBE, 0x8000000000000001ull), X(0x3FFF, 0x8000000000000000ull), P},
+    {"65 places apart, a quarter", Binary::Add, X(0x3FFF, 0x8000000000000001ull), X(0x3FBE, 0x8000000000000000ull),
+     X(0x3FFF, 0x8000000000000001ull), P},
+    {"far below, one place lost", Binary::Subtract, X(0x3FFF, 0x8000000000000000ull), X(0x3FBE, 0x8000000000000001ull),
+     X(0x3FFE, 0xFFFFFFFFFFFFFFFFull), P},
+    {"far below, beyond 128 places", Binary::Subtract, X(0x3FFF, 0x8000000000000000ull),
+     X(0x3F00, 0xC000000000000000ull), X(0x3FFF, 0x8000000000000000ull), P},
+    {"one place apart, the high word cancels", Binary::Subtract, X(0x3FFF, 0x8000000000000000ull),
+     X(0x3FFE, 0xFFFFFFFFFFFFFFFFull), X(0x3FBF, 0x8000000000000000ull), 0},
+    {"same exponent, the smaller first", Binary::Subtract, X(0x3FFF, 0x8000000000000001ull),
+     X(0x3FFF, 0x8000000000000003ull), X(0xBFC1, 0x8000000000000000ull), 0},
+    {"one place apart, eight bits cancel", Binary::Subtract, X(0x3FFF, 0x8000000000000000ull),
+     X(0x3FFE, 0xFF00000000000001ull), X(0x3FF6, 0xFFFFFFFFFFFFFF00ull), 0},
+    {"two places apart, one place lost", Binary::Subtract, X(0x3FFF, 0x8000000000000000ull),
+     X(0x3FFD, 0xFFFFFFFFFFFFFFFFull), X(0x3FFE, 0x8000000000000000ull), P},
+    {"two places apart, no place lost", Binary::Subtract, X(0x3FFF, 0xC000000000000000ull),
+     X(0x3FFD, 0xFFFFFFFFFFFFFFFFull), X(0x3FFF, 0x8000000000000000ull), P},
+    // Products exactly halfway, at or above 2^127 and below it (one place
+    // to the left), with an even and with an odd last place.
+    {"product at 2^127 or above, tie to even", Binary::Multiply, X(0x3FFF, 0xFFFFFFFF80000000ull),
+     X(0x3FFF, 0xFFFFFFFF00000000ull), X(0x4000, 0xFFFFFFFE80000000ull), P},
+    {"product at 2^127 or above, tie to even, odd", Binary::Multiply, X(0x3FFF, 0xFFFFFFFE80000000ull),
+     X(0x3FFF, 0xFFFFFFFF00000000ull), X(0x4000, 0xFFFFFFFD80000002ull), P},
+    {"product below 2^127, tie to even", Binary::Multiply, X(0x3FFF, 0x8000000080000000ull),
+     X(0x3FFF, 0x8000000080000000ull), X(0x3FFF, 0x8000000100000000ull), P},
+    {"product below 2^127, tie to even, odd", Binary::Multiply, X(0x3FFF, 0x8000000080000000ull),
+     X(0x3FFF, 0x8000000180000000ull), X(0x3FFF, 0x8000000200000002ull), P},
+    // Below 2^127 the low word's top bit is the last place, not the
+    // rounding bit: here it is set and nothing lies below it.
+    {"product below 2^127, exact, the last place in the low word", Binary::Multiply,
+     X(0x3FFF, 0x8000000000000001ull), X(0x3FFF, IntegerBit), X(0x3FFF, 0x8000000000000001ull), 0},
+    {"product below 2^127, a little below the last place", Binary::Multiply, X(0x3FFF, 0x8000000000000001ull),
+     X(0x3FFF, 0x8000000000000002ull), X(0x3FFF, 0x8000000000000003ull), P},
     // Overflow delivers infinity.
     {"overflow by product", Binary::Multiply, X(0x7FFE, 0xFFFFFFFFFFFFFFFFull), X(0x3FFF, 0xC000000000000000ull),
      PositiveInfinity, O | P},

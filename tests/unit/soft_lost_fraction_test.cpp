@@ -67,6 +67,13 @@ TEST(SoftLostFraction, ShiftDropsBitsAboveWhatWasLostBefore) {
     }
 }
 
+// The shortest bits of each state read back as that state.
+TEST(SoftLostFraction, EachStateHasBitsThatReadBackAsIt) {
+    for (const LostFraction lost : {Zero, Below, Half, Above}) {
+        EXPECT_EQ(LostFractionOf(BitsOf(lost)), lost) << static_cast<int>(lost);
+    }
+}
+
 TEST(SoftLostFraction, TiesGoToTheEvenNeighbour) {
     const struct {
         uint64_t last;

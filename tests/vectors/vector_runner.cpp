@@ -3,7 +3,10 @@
 // comes from the file name (extF80_add.txt, i32_to_extF80.txt, ...). The last
 // line printed is "N passed, N failed"; the exit status is 1 on any failure.
 //
-//   tolve_vectors [--arith=soft|--arith=x87] FILE...
+//   tolve_vectors [--arith=soft|--arith=soft-registers|--arith=x87] FILE...
+//
+// soft-registers runs the software arithmetic's operations on unpacked
+// values, as the register path does, for the operations it has.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +17,7 @@
 
 #include "runtime/arithmetic.h"
 #include "runtime/floating_point.h"
+#include "runtime/software/soft_register_operations.h"
 #include "tests/support/extended_hex.h"
 
 namespace {
@@ -81,33 +85,53 @@ using Operands = std::vector<std::string>;
 Actual Result(const Extended& value) { return {Hex(value), ExceptionFlags()}; }
 Actual Truth(bool truth) { return {truth ? "1" : "0", ExceptionFlags()}; }
 
+// The same on the software arithmetic's registers, whose flags are read from
+// the word they collect in.
+using soft::Register;
+Actual RegisterResult(Register value) { return {Hex(soft::Packed(value)), soft::TakeStickyFlags()}; }
+Actual RegisterTruth(bool truth) { return {truth ? "1" : "0", soft::TakeStickyFlags()}; }
+
 // The operations the vector files name, one row each: the file's name (a
 // "_random" suffix is dropped), how many Extended operands it takes, how it
-// is evaluated, and whether the precision flag is compared.
+// is evaluated, whether the precision flag is compared, and how it is
+// evaluated on registers (where the register path has it).
+using Evaluation = Actual (*)(const Extended* x);
+
 struct OperationRow {
     const char* name;
     size_t operandCount;
-    Actual (*evaluate)(const Extended* x);
+    Evaluation evaluate;
     bool comparesPrecision;
+    Evaluation onRegisters = nullptr;
 };
 
 const OperationRow Operations[] = {
-    {"extF80_add", 2, [](const Extended* x) { return Result(Add(x[0], x[1])); }, true},
-    {"extF80_sub", 2, [](const Extended* x) { return Result(Subtract(x[0], x[1])); }, true},
-    {"extF80_mul", 2, [](const Extended* x) { return Result(Multiply(x[0], x[1])); }, true},
-    {"extF80_div", 2, [](const Extended* x) { return Result(Divide(x[0], x[1])); }, true},
-    {"extF80_sqrt", 1, [](const Extended* x) { return Result(Sqrt(x[0])); }, true},
+    {"extF80_add", 2, [](const Extended* x) { return Result(Add(x[0], x[1])); }, true,
+     [](const Extended* x) { return RegisterResult(Add(Register(x[0]), Register(x[1]))); }},
+    {"extF80_sub", 2, [](const Extended* x) { return Result(Subtract(x[0], x[1])); }, true,
+     [](const Extended* x) { return RegisterResult(Subtract(Register(x[0]), Register(x[1]))); }},
+    {"extF80_mul", 2, [](const Extended* x) { return Result(Multiply(x[0], x[1])); }, true,
+     [](const Extended* x) { return RegisterResult(Multiply(Register(x[0]), Register(x[1]))); }},
+    {"extF80_div", 2, [](const Extended* x) { return Result(Divide(x[0], x[1])); }, true,
+     [](const Extended* x) { return RegisterResult(Divide(Register(x[0]), Register(x[1]))); }},
+    {"extF80_sqrt", 1, [](const Extended* x) { return Result(Sqrt(x[0])); }, true,
+     [](const Extended* x) { return RegisterResult(Sqrt(Register(x[0]))); }},
     // Rounding to an integer and the conversion to a 64-bit integer raise
     // the precision flag on the x87 unit when they discard a fraction, where
     // the vectors' operations never raise it.
     {"extF80_roundToInt", 1, [](const Extended* x) { return Result(RoundToInteger(x[0])); }, false},
-    {"extF80_lt", 2, [](const Extended* x) { return Truth(Less(x[0], x[1])); }, true},
+    {"extF80_lt", 2, [](const Extended* x) { return Truth(Less(x[0], x[1])); }, true,
+     [](const Extended* x) { return RegisterTruth(Less(Register(x[0]), Register(x[1]))); }},
     {"extF80_le", 2,
      [](const Extended* x) {
          const FpOrder order = Compare(x[0], x[1]);
          return Truth(order == FpOrder::Less || order == FpOrder::Equal);
      },
-     true},
+     true,
+     [](const Extended* x) {
+         const FpOrder order = Compare(Register(x[0]), Register(x[1]));
+         return RegisterTruth(order == FpOrder::Less || order == FpOrder::Equal);
+     }},
     {"extF80_eq", 2, [](const Extended* x) { return Truth(CompareQuiet(x[0], x[1]) == FpOrder::Equal); }, true},
     {"extF80_to_i64", 1,
      [](const Extended* x) {
@@ -134,8 +158,11 @@ const OperationRow* OperationOfFile(const std::string& path) {
     return nullptr;
 }
 
+bool onRegisters = false;
+
 bool Evaluate(const OperationRow& op, const Operands& operands, Actual& out) {
     ClearExceptionFlags();
+    const Evaluation evaluate = onRegisters ? op.onRegisters : op.evaluate;
     if (op.evaluate == nullptr) {
         uint64_t n = 0;
         if (operands.size() != 1 || operands[0].size() != 8 || !ParseHex(operands[0], n)) return false;
@@ -147,7 +174,7 @@ bool Evaluate(const OperationRow& op, const Operands& operands, Actual& out) {
     for (size_t i = 0; i < op.operandCount; ++i) {
         if (!ParseExtended(operands[i], values[i])) return false;
     }
-    out = op.evaluate(values);
+    out = evaluate(values);
     return true;
 }
 
@@ -162,6 +189,11 @@ void RunFile(const std::string& path, Tally& tally) {
     const OperationRow* op = OperationOfFile(path);
     if (op == nullptr) {
         std::printf("%s: no operation known by this name\n", path.c_str());
+        ++tally.failed;
+        return;
+    }
+    if (onRegisters && op->onRegisters == nullptr) {
+        std::printf("%s: not an operation on registers\n", path.c_str());
         ++tally.failed;
         return;
     }
@@ -217,6 +249,9 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--arith=soft") == 0) {
             kind = CoprocessorKind::None;
+        } else if (std::strcmp(argv[i], "--arith=soft-registers") == 0) {
+            kind = CoprocessorKind::None;
+            onRegisters = true;
         } else if (std::strcmp(argv[i], "--arith=x87") == 0) {
             kind = CoprocessorKind::Fpu80387;
         } else {
@@ -224,7 +259,7 @@ int main(int argc, char** argv) {
         }
     }
     if (files.empty()) {
-        std::printf("usage: tolve_vectors [--arith=soft|--arith=x87] FILE...\n");
+        std::printf("usage: tolve_vectors [--arith=soft|--arith=soft-registers|--arith=x87] FILE...\n");
         return 2;
     }
     if (!UseArithmetic(kind)) {
