@@ -42,9 +42,11 @@ namespace tolve::x87 {
 // The ten bytes of an Extended as two asm operands, its first eight and its
 // last two. The load reads exactly them, and the compiler can tell two
 // loads of the same Extended for one (an operand of the ten bytes as one
-// block it cannot), so that a value used twice is loaded once.
-using Bytes8 [[gnu::may_alias]] = uint64_t;
-using Bytes2 [[gnu::may_alias]] = uint16_t;
+// block it cannot), so that a value used twice is loaded once. An Extended
+// may lie at any address (the radii are ten bytes apart), so the two parts
+// are read as unaligned.
+using Bytes8 [[gnu::may_alias, gnu::aligned(1)]] = uint64_t;
+using Bytes2 [[gnu::may_alias, gnu::aligned(1)]] = uint16_t;
 [[gnu::always_inline]] inline const Bytes8& Low(const Extended& e) {
     return *reinterpret_cast<const Bytes8*>(&e);
 }
