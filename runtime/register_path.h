@@ -128,11 +128,10 @@ static_assert(RegisterReal<UnitPath::Real>);
 // in soft::stickyFlags: no hardware keeps them, so each operation ORs in
 // what it raised (the precision flag as the bits its rounding lost), and
 // Check takes them, clearing them, once per group. A group is one pair:
-// the pairs of a larger group are held in an array, which the compiler
-// keeps in memory, and every value of it would go through memory between
-// the group's two steps; with one pair the next pair's first steps still
-// come before this one's partial arctangent. Reading the flags costs no
-// more than a load.
+// the read and the commit are a few loads and stores beside the pair's
+// twelve hundred or so instructions, and groups of two and of four pairs
+// ran no faster. Whatever the group, the next pair's first steps come
+// before this one's partial arctangent.
 struct SoftPath {
     using Real = soft::Register;
     static constexpr int GroupSize = 1;
