@@ -127,15 +127,16 @@ static_assert(RegisterReal<UnitPath::Real>);
 // The software arithmetic's registers, with the flags its operations leave
 // in soft::stickyFlags: no hardware keeps them, so each operation ORs in
 // what it raised (the precision flag as the bits its rounding lost), and
-// Check takes them, clearing them, once per group. A group is one pair:
-// the pairs of a larger group are held in an array, which the compiler
-// keeps in memory, and every value of it would go through memory between
-// the group's two steps; with one pair the next pair's first steps still
-// come before this one's partial arctangent. Reading the flags costs no
-// more than a load.
+// Check takes them, clearing them, once per group. A group is four pairs,
+// as on the unit: the stretch keeps its values in registers, not in an
+// array, so a larger group sends nothing through memory, and the read and
+// the commit are paid once for four pairs. With four pairs a group the
+// search ran about 3 % faster than with one on a quiet machine, and 3 to
+// 5 % slower while the machine was busy, where the stretch's larger code
+// may weigh.
 struct SoftPath {
     using Real = soft::Register;
-    static constexpr int GroupSize = 1;
+    static constexpr int GroupSize = 4;
 
     template <typename Redo, typename... Results>
     [[gnu::always_inline]] static void Check(const Redo& redo, const Results&...) {

@@ -18,10 +18,11 @@ namespace detail {
     const uint64_t placed = sigX < sigY;
     const Wide dividend = WideOf(sigX >> (1 - placed), placed != 0 ? 0 : sigX << 63);
     const int32_t exponent = expX - expY + ExponentBias - static_cast<int32_t>(placed);
-    // By the divisor's reciprocal, which depends on the divisor alone: where
-    // the divisor is known before the dividend, it is ready when the
-    // dividend comes.
-    const auto [quotient, remainder] = DivideByReciprocal(dividend, sigY, ReciprocalOf(sigY));
+    // One division of the processor gives quotient and remainder. Through
+    // the divisor's reciprocal it would be a division as well and two
+    // multiplications after it, which pay only where the divisor is known
+    // long before the dividend; in the central angle they are not.
+    const auto [quotient, remainder] = QuotientAndRemainder(dividend, sigY);
     // The remainder against what is left of the divisor tells the rounding:
     // up when it is the larger, or the two are equal and the quotient odd.
     const uint64_t complement = sigY - remainder;
