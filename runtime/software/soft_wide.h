@@ -198,29 +198,4 @@ constexpr int LeadingZeros(Wide a) {
     return High(a) != 0 ? std::countl_zero(High(a)) : 64 + std::countl_zero(Low(a));
 }
 
-// Division by a divisor with its top bit set, through its reciprocal
-// (Moller and Granlund, "Improved division by invariant integers", 2011):
-// v = floor((2^128 - 1) / d) - 2^64, a word, depends on d alone and is found
-// with one division; each quotient then takes two multiplications and a
-// correction. High(n) < d, as for QuotientAndRemainder.
-constexpr uint64_t ReciprocalOf(uint64_t d) { return QuotientAndRemainder(WideOf(~d, ~uint64_t{0}), d).quotient; }
-
-constexpr QuotientRemainder DivideByReciprocal(Wide n, uint64_t d, uint64_t v) {
-    // The estimate v * High(n) + n, plus one, is the quotient or one too
-    // large, and rarely one too small.
-    const Wide estimate = Sum(Product(v, High(n)), n);
-    uint64_t quotient = High(estimate) + 1;
-    uint64_t remainder = Low(n) - quotient * d;
-    // Which of the two it is depends on the operands' bits: the correction
-    // is made without a branch.
-    const uint64_t tooLarge = 0 - static_cast<uint64_t>(remainder > Low(estimate));
-    quotient += tooLarge;
-    remainder += d & tooLarge;
-    if (remainder >= d) [[unlikely]] {
-        ++quotient;
-        remainder -= d;
-    }
-    return {quotient, remainder};
-}
-
 }  // namespace tolve::soft::detail

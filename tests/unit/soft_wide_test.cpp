@@ -15,7 +15,6 @@ namespace tolve::soft::detail {
 namespace {
 
 constexpr uint64_t Ones = ~uint64_t{0};
-constexpr uint64_t TopBit = uint64_t{1} << 63;
 
 // Words weighted toward the edges of 32- and 64-bit arithmetic.
 class WordSource {
@@ -128,56 +127,6 @@ TEST(SoftWide, DivisionCases) {
             EXPECT_EQ(q.quotient, c.quotient) << std::hex << c.high << ":" << c.low << " / " << c.d;
             EXPECT_EQ(q.remainder, c.remainder) << std::hex << c.high << ":" << c.low << " / " << c.d;
         }
-    }
-}
-
-// Division through the divisor's reciprocal against the plain division, for
-// divisors with their top bit set: random words, the divisors at both ends
-// of the range, and dividends whose estimate needs each correction.
-TEST(SoftWide, DivisionByReciprocalAgreesWithTheDivision) {
-    WordSource source(11);
-    long tooLarge = 0;
-    long tooSmall = 0;
-    const auto check = [&](uint64_t high, uint64_t low, uint64_t d) {
-        const Wide n = WideOf(high, low);
-        const uint64_t v = ReciprocalOf(d);
-        const QuotientRemainder expected = QuotientAndRemainder(n, d);
-        const QuotientRemainder q = DivideByReciprocal(n, d, v);
-        // The estimate before its corrections, as DivideByReciprocal forms it.
-        const uint64_t estimate = High(Sum(Product(v, high), n)) + 1;
-        tooLarge += estimate == expected.quotient + 1;
-        tooSmall += estimate == expected.quotient - 1;
-        ASSERT_EQ(q.quotient, expected.quotient) << std::hex << high << ":" << low << " / " << d;
-        ASSERT_EQ(q.remainder, expected.remainder) << std::hex << high << ":" << low << " / " << d;
-    };
-    for (const uint64_t d : {TopBit, TopBit + 1, Ones, Ones - 1, Ones << 62}) {
-        for (const uint64_t high : {uint64_t{0}, d - 1, d >> 1}) {
-            for (const uint64_t low : {uint64_t{0}, Ones, TopBit}) {
-                check(high, low, d);
-            }
-        }
-    }
-    for (int i = 0; i < 200000; ++i) {
-        const uint64_t d = source.Word() | TopBit;
-        check(source.Word() % d, source.Word(), d);
-    }
-    // Both corrections were needed, the rare one too.
-    EXPECT_GT(tooLarge, 0);
-    EXPECT_GT(tooSmall, 0);
-}
-
-TEST(SoftWide, ReciprocalCases) {
-    // floor((2^128 - 1) / d) - 2^64, worked out with exact integers.
-    const struct {
-        uint64_t d, v;
-    } cases[] = {
-        {0x8000000000000000ull, Ones},
-        {Ones, 1},
-        {0xC000000000000000ull, 0x5555555555555555ull},
-        {0x8000000000000001ull, 0xFFFFFFFFFFFFFFFCull},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(ReciprocalOf(c.d), c.v) << std::hex << c.d;
     }
 }
 
