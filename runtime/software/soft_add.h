@@ -95,10 +95,13 @@ namespace detail {
         // The difference is at least 2^62: one place to the left at most,
         // which is found without counting the leading zeros (on x86-64 the
         // count is bsr unless the processor is known to have lzcnt, and
-        // bsr is slow and depends on its destination).
-        const uint64_t shift = ~highDifference >> 63;
-        const uint64_t significand = (highDifference << shift) | ((lowDifference >> 63) & shift);
-        return RoundPack(signX, expX - static_cast<int32_t>(shift), significand, lowDifference << shift);
+        // bsr is slow and depends on its destination). Both results are
+        // made and the integer bit picks one: a shift by a computed count
+        // would come after the subtraction, a pick costs one step.
+        const bool normal = (highDifference & IntegerBit) != 0;
+        const uint64_t significand = normal ? highDifference : (highDifference << 1) | (lowDifference >> 63);
+        const uint64_t bitsBelow = normal ? lowDifference : lowDifference << 1;
+        return RoundPack(signX, normal ? expX : expX - 1, significand, bitsBelow);
     }
     return SubtractNear(signX, expX, sigX, signY, sigY, distance, highDifference, lowDifference);
 }
