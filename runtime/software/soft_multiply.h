@@ -30,7 +30,10 @@ namespace detail {
     if (!InRange(exponent)) [[unlikely]] {
         return RoundPack(sign, exponent, significand, below);
     }
-    const uint64_t up = top != 0 ? RoundsUpOnBits(high, low) : RoundsUpOnBits(shiftedHigh, shiftedLow);
+    // The last place's bit, which the rounding's tie needs, is low's top bit
+    // when the product goes one place to the left: read from low, the
+    // rounding does not wait for the shifted high word.
+    const uint64_t up = top != 0 ? RoundsUpOnBits(high, low) : RoundsUpOnBits(low >> 63, shiftedLow);
     return RoundInRange(sign, exponent, significand, up, below);
 }
 
