@@ -15,22 +15,30 @@ namespace detail {
 [[gnu::always_inline]] inline Outcome DivideFinite(bool sign, int32_t expX, uint64_t sigX, int32_t expY,
                                                    uint64_t sigY) {
     // The dividend is placed so that the quotient lies in [2^63, 2^64).
-    const uint64_t placed = sigX < sigY;
-    const Wide dividend = WideOf(sigX >> (1 - placed), placed != 0 ? 0 : sigX << 63);
+    // Both placings are made at once and the comparison picks one, so that
+    // the division waits for no shift by a counted amount.
+    const bool placed = sigX < sigY;
+    const Wide dividend = placed ? WideOf(sigX, 0) : WideOf(sigX >> 1, sigX << 63);
     const int32_t exponent = expX - expY + ExponentBias - static_cast<int32_t>(placed);
     // One division of the processor gives quotient and remainder. Through
     // the divisor's reciprocal it would be a division as well and two
     // multiplications after it, which pay only where the divisor is known
     // long before the dividend; in the central angle they are not.
     const auto [quotient, remainder] = QuotientAndRemainder(dividend, sigY);
-    // The remainder against what is left of the divisor tells the rounding:
-    // up when it is the larger, or the two are equal and the quotient odd.
-    const uint64_t complement = sigY - remainder;
+    // The remainder against half the divisor tells the rounding: up when it
+    // is more than half (2 * remainder > divisor, that is, remainder > the
+    // divisor halved and rounded down). It is never exactly half, so the
+    // quotient's evenness never decides: the dividend would be an odd
+    // multiple of half the divisor, which is below 2^63 and so holds at most
+    // 2^62 among its factors, while the dividend, sigX * 2^64 or 2^63, is a
+    // multiple of 2^63. Halving the divisor does not wait for the division.
+    const uint64_t halfDivisor = sigY >> 1;
     if (InRange(exponent)) [[likely]] {
-        return RoundInRange(sign, exponent, quotient, remainder > complement - (quotient & 1), remainder);
+        return RoundInRange(sign, exponent, quotient, remainder > halfDivisor, remainder);
     }
     // Outside the normal range the rounding needs the bits below the last
     // place: the half-unit bit, and whether anything lies beside it.
+    const uint64_t complement = sigY - remainder;
     const uint64_t below =
         (static_cast<uint64_t>(remainder >= complement) << 63) | (remainder != 0 && remainder != complement);
     return RoundPack(sign, exponent, quotient, below);
