@@ -147,7 +147,7 @@ inline Outcome ArcTanFromStep(bool negative, uint64_t m, int e) {
     // x = m * 2^(e - 63), the integer bit taken as it stands, then normalised
     // (a count of leading zeros is slow on some processors, and a normal
     // number needs none).
-    int e = (field == 0 ? 1 : field) - ExponentBias;
+    int e = static_cast<int>(field == 0 ? 1 : field) - ExponentBias;
     const int leadingZeros = (m & IntegerBit) != 0 ? 0 : std::countl_zero(m);
     m <<= leadingZeros;
     e -= leadingZeros;
