@@ -38,7 +38,7 @@ constexpr uint16_t CentralAngleArgumentSize = 3 * sizeof(Extended);
 
 template <typename Real, typename Frame = StackFrame>
 [[gnu::always_inline]] inline ArcTanInFlight<Real> BeginArcCos(Real x) {
-    const Frame frame(centralangle::ArcCosLocalSize, centralangle::ArcCosArgumentSize);
+    [[maybe_unused]] const Frame frame(centralangle::ArcCosLocalSize, centralangle::ArcCosArgumentSize);
     if (Greater(Epsilon, Magnitude(x))) {
         return ArcTanDone(Real(HalfPi), CodeSite::current());
     }
@@ -59,7 +59,7 @@ template <typename Real>
 // through memory.
 template <typename Real, typename Frame = StackFrame>
 [[gnu::always_inline]] inline ArcTanInFlight<Real> BeginCentralAngle(Real a, Real b, Real c) {
-    const Frame frame(centralangle::CentralAngleLocalSize, centralangle::CentralAngleArgumentSize);
+    [[maybe_unused]] const Frame frame(centralangle::CentralAngleLocalSize, centralangle::CentralAngleArgumentSize);
     const Real s = Add(a, b);
     if (Less(c, s)) {
         const Real p = Multiply(a, a);

@@ -132,7 +132,7 @@ TEST_P(ReadNumberTest, ATokenAcrossTwoBlocksIsOneToken) {
 }
 
 TEST_P(ReadNumberTest, AByteAbove127IsATokenByteThatMakesItInvalid) {
-    const char* const inputs[] = {"\xA0" "5", "5\xA0", "\xFF", "1.5\x80"};
+    const char* const inputs[] = {("\xA0" "5"), "5\xA0", "\xFF", "1.5\x80"};
     for (const char* input : inputs) {
         Open(input);
         EXPECT_EQ(ReadInteger(Input), 0);
