@@ -11,4 +11,8 @@ set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# Wine now and then fails to start a process ("failed to map the shared user
+# data") when the kernel's address randomization puts something where Wine
+# needs its fixed pages, about once in ten thousand starts; without the
+# randomization (setarch -R, util-linux) it does not.
+set(CMAKE_CROSSCOMPILING_EMULATOR setarch -R wine)
