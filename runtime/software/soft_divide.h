@@ -37,10 +37,9 @@ namespace detail {
         return RoundInRange(sign, exponent, quotient, remainder > halfDivisor, remainder);
     }
     // Outside the normal range the rounding needs the bits below the last
-    // place: the half-unit bit, and whether anything lies beside it.
-    const uint64_t complement = sigY - remainder;
-    const uint64_t below =
-        (static_cast<uint64_t>(remainder >= complement) << 63) | (remainder != 0 && remainder != complement);
+    // place: the half-unit bit, and whether anything lies beside it, which
+    // is so whenever the remainder is not zero, since it is never half.
+    const uint64_t below = (static_cast<uint64_t>(remainder > halfDivisor) << 63) | (remainder != 0);
     return RoundPack(sign, exponent, quotient, below);
 }
 
