@@ -57,8 +57,12 @@ constexpr uint64_t RoundsUpOnBits(uint64_t significand, uint64_t bitsBelow) {
 // its remainder) enters here.
 [[gnu::always_inline]] inline Outcome RoundInRange(bool sign, int32_t exponent, uint64_t significand, uint64_t up,
                                                    uint64_t lost) {
-    uint64_t rounded;
-    if (__builtin_add_overflow(significand, up, &rounded)) [[unlikely]] {
+    // With the integer bit set and `up` at most 1, the sum wraps only from
+    // all ones, to zero: testing for zero lets the addition take the
+    // comparison's carry as it is, one step where a carry out of it would
+    // have to be turned into a number first.
+    uint64_t rounded = significand + up;
+    if (rounded == 0) [[unlikely]] {
         // All ones rounded up: the next power of two.
         ++exponent;
         if (exponent == 0x7FFF) {
