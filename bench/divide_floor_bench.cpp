@@ -5,20 +5,21 @@
 //
 // A step of the processor's chain places the dividend as the software
 // division does for a quotient of 64 bits (the dividend's significand one
-// place down, across the two words) and divides: one shift and the
-// division. The chain with a quotient of 32 bits places the dividend 32
-// places further down and puts the quotient back up, one shift more; it
-// shows that the instruction's time grows with the quotient's length, which
-// in the software division is always the full 64 bits.
+// place down, across the two words), divides, and sets the quotient's
+// integer bit again: one shift, the division and an OR. The chain with a
+// quotient of 32 bits places the dividend 32 places further down and puts
+// the quotient back up, one shift more; it shows that the instruction's
+// time grows with the quotient's length, which in the software division is
+// always the full 64 bits.
 //
 // Both chains run on from batch to batch, as the operations table's do: the
 // processor's division takes less time on the patterned quotients of the
-// first steps from a round start (0.75 divided by a number just above one
+// first steps from a round start (1.5 divided by a number just above one
 // has long runs of ones) than on the varied ones a chain soon reaches, and
 // the software division meets varied ones. The divisor is so close to one
-// that no chain runs long enough to leave its binade; the quotient's
-// integer bit is set again all the same (the OR of the step), as the
-// rounding of the software division would take a step there.
+// that no chain runs long enough to leave its binade; the OR keeps the
+// chain normalized all the same, and stands for the step the software
+// division's rounding takes there.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
