@@ -59,7 +59,7 @@ constexpr Expected Win32Codes[] = {
     {23, "ERROR_CRC",                              {154,  154,   154,  154,   154,   154}},
     {24, "ERROR_BAD_LENGTH",                       {155,  155,   155,  155,   155,   155}},
     {25, "ERROR_SEEK",                             {156,  156,   156,  156,   156,   156}},
-    {26, "ERROR_NOT_DOS_DISK",                     {157,  157,   157,  157,   157,   157}},
+    {26, "a disk of unknown media type",           {157,  157,   157,  157,   157,   157}},
     {27, "ERROR_SECTOR_NOT_FOUND",                 {158,  158,   158,  158,   158,   158}},
     {28, "ERROR_OUT_OF_PAPER",                     {159,  159,   159,  159,   159,   159}},
     {29, "ERROR_WRITE_FAULT",                      {160,  160,   160,  160,   160,   160}},
