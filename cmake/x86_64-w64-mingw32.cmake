@@ -22,8 +22,9 @@ if(NOT TOLVE_WINE_LOADER)
   message(FATAL_ERROR "Wine's loader wine64 not found (Debian: package wine64, /usr/lib/wine/wine64); "
                       "name it with -DTOLVE_WINE_LOADER=<path>")
 endif()
-file(READ "${TOLVE_WINE_LOADER}" tolve_wine_loader_start LIMIT 2)
-if(tolve_wine_loader_start STREQUAL "#!")
+# "#!" is 23 21.
+file(READ "${TOLVE_WINE_LOADER}" tolve_wine_loader_start LIMIT 2 HEX)
+if(tolve_wine_loader_start STREQUAL "2321")
   message(FATAL_ERROR "${TOLVE_WINE_LOADER} is a script, which drops the environment entry \"87\"; "
                       "name Wine's loader itself with -DTOLVE_WINE_LOADER=<path>")
 endif()
