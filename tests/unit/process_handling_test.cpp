@@ -15,7 +15,7 @@
 
 #include "base/run_errors.h"
 #include "host/host_files.h"
-#include "runtime/startup.h"
+#include "runtime/process_events.h"
 #include "runtime/termination.h"
 #include "tests/support/division_fault.h"
 #include "tests/support/program_state.h"

@@ -18,6 +18,7 @@
 
 #include "base/run_errors.h"
 #include "host/host_files.h"
+#include "runtime/process_events.h"
 #include "runtime/startup.h"
 #include "runtime/termination.h"
 #include "solver/radius_bisection.h"
