@@ -208,7 +208,7 @@ TEST(UserBreak, BreaksDuringTheEndChangeNothing) {
 // changes nothing.
 TEST(UserBreak, ABreakPendingAtTheStartEndsTheProgramInStartUpWith255) {
     if (TestingWindowsProgram) {
-        GTEST_SKIP() << "a signal held back from the start reaches Wine, not the program";
+        GTEST_SKIP() << "Wine takes a signal held back from the start itself; the program never sees it";
     }
     for (const Break& userBreak : BreaksTaken()) {
         RunSetup setup;
@@ -257,7 +257,8 @@ RunSetup WaitingForTheRestOfTheInput(const std::string& first, const std::string
 // for its input changes nothing, and the run ends normally.
 TEST(UserBreak, ABreakSignalIgnoredFromTheStartStaysIgnored) {
     if (TestingWindowsProgram) {
-        GTEST_SKIP() << "Wine takes these signals itself, whatever the process inherited";
+        GTEST_SKIP() << "Wine catches these signals itself, whatever the process inherited (the Windows "
+                        "program keeps an inherited Ctrl-C ignore: Win32ProcessTest)";
     }
     if (!ProcAvailable()) {
         GTEST_SKIP() << "no /proc to see the program wait";
