@@ -6,8 +6,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -85,47 +85,98 @@ std::string FirstArgument(const std::string& line) {
     return open == std::string::npos || end == std::string::npos ? "" : line.substr(open + 1, end - open - 1);
 }
 
+bool IsFstatCall(const std::string& name) {
+    return name == "fstat" || name == "fstat64" || name == "newfstatat" || name == "fstatat64" || name == "statx";
+}
+
+// The calls that start-up itself makes on the host: the probes of handles
+// 0 to 4, the null device put on a closed one, and the device query of the
+// standard output. (A build linked to shared libraries, or one with the
+// sanitizers, makes other calls before main: those are not start-up's.)
+enum class StartUpCall { None, Probe, NullDevice, DeviceQuery };
+
+StartUpCall StartUpCallOf(const std::string& line) {
+    const std::string name = CallName(line);
+    const std::string first = FirstArgument(line);
+    if ((name == "fcntl" || name == "fcntl64") && line.find("F_GETFD") != std::string::npos && first.size() == 1 &&
+        first[0] >= '0' && first[0] <= '4') {
+        return StartUpCall::Probe;
+    }
+    if ((name == "open" || name == "openat") && line.find("\"/dev/null\"") != std::string::npos) {
+        return StartUpCall::NullDevice;
+    }
+    if (IsFstatCall(name) && first == "1") {
+        return StartUpCall::DeviceQuery;
+    }
+    return StartUpCall::None;
+}
+
+// The trace of a fault-free run of the example.
+std::vector<std::string> TraceOfARun(const Tracer& tracer) {
+    TraceFile trace;
+    RunSetup setup;
+    setup.input = ExampleRing;
+    setup.launcher = {tracer.path, "-o", trace.path()};
+    ExpectResultLine(RunTolve(setup), "1.00\r\n", "traced");
+    return trace.Lines();
+}
+
 // The calls start-up makes, failing one at a time with EIO: the device
-// query of the standard output (the fstat call the C library makes: fstat,
-// newfstatat or statx, whichever it is) and the probe of each of handles 0
-// to 4 (fcntl). Each run ends as a fault-free one does.
+// query of the standard output (the fstat call that the C library makes:
+// fstat, newfstatat or statx, whichever it is) and the probe of each of
+// handles 0 to 4 (fcntl). Each is found in the trace of a fault-free run,
+// and strace makes that call of that name fail. Each run ends as a
+// fault-free one does.
 TEST(StartUp, AFailingCallOfStartUpLeavesNothingForTheFirstCheckToFind) {
     const Tracer tracer = FindTracer();
     if (tracer.path.empty()) {
         GTEST_SKIP() << tracer.whyNot;
     }
-    struct Injected {
-        const char* what;
-        const char* calls;  // strace's names; "?" before a name the host may not have
-        int when;           // the call's number among those calls
-        const char* handle;  // the handle the failing call is made on
+    const std::vector<std::string> lines = TraceOfARun(tracer);
+    struct Target {
+        std::string what;
+        StartUpCall call;
+        std::string handle;
     };
-    const Injected injections[] = {
-        {"the device query of the standard output", "%fstat,?statx", 1, "1"},
-        {"the probe of handle 0", "fcntl,?fcntl64", 1, "0"},
-        {"the probe of handle 1", "fcntl,?fcntl64", 2, "1"},
-        {"the probe of handle 2", "fcntl,?fcntl64", 3, "2"},
-        {"the probe of handle 3 (closed)", "fcntl,?fcntl64", 4, "3"},
-        {"the probe of handle 4 (closed)", "fcntl,?fcntl64", 5, "4"},
+    const std::vector<Target> targets = {
+        {"the device query of the standard output", StartUpCall::DeviceQuery, "1"},
+        {"the probe of handle 0", StartUpCall::Probe, "0"},
+        {"the probe of handle 1", StartUpCall::Probe, "1"},
+        {"the probe of handle 2", StartUpCall::Probe, "2"},
+        {"the probe of handle 3 (closed)", StartUpCall::Probe, "3"},
+        {"the probe of handle 4 (closed)", StartUpCall::Probe, "4"},
     };
-    for (const Injected& injected : injections) {
+    for (const Target& target : targets) {
+        // The call's name and its number among the calls of that name.
+        std::string name;
+        int when = 0;
+        std::map<std::string, int> seen;
+        for (const std::string& line : lines) {
+            const int number = ++seen[CallName(line)];
+            if (StartUpCallOf(line) == target.call && FirstArgument(line) == target.handle) {
+                name = CallName(line);
+                when = number;
+                break;
+            }
+        }
+        ASSERT_FALSE(name.empty()) << target.what << " is not in the trace";
         for (const char* arithmetic : {"87=y", "87=N"}) {
-            SCOPED_TRACE(std::string(injected.what) + ", " + arithmetic);
+            SCOPED_TRACE(target.what + " (" + name + " number " + std::to_string(when) + "), " + arithmetic);
             TraceFile trace;
             ASSERT_FALSE(trace.path().empty());
             RunSetup setup;
             setup.input = ExampleRing;
             setup.environment = {arithmetic};
             setup.launcher = {tracer.path, "-o", trace.path(), "-e",
-                              std::string("inject=") + injected.calls +
-                                  ":error=EIO:when=" + std::to_string(injected.when)};
+                              "inject=" + name + ":error=EIO:when=" + std::to_string(when)};
             ExpectResultLine(RunTolve(setup), "1.00\r\n");
 
             int failed = 0;
             for (const std::string& line : trace.Lines()) {
                 if (line.find("(INJECTED)") != std::string::npos) {
                     ++failed;
-                    EXPECT_EQ(FirstArgument(line), injected.handle) << line;
+                    EXPECT_EQ(StartUpCallOf(line), target.call) << line;
+                    EXPECT_EQ(FirstArgument(line), target.handle) << line;
                 }
             }
             EXPECT_EQ(failed, 1) << "strace made " << failed << " calls fail";
@@ -136,31 +187,20 @@ TEST(StartUp, AFailingCallOfStartUpLeavesNothingForTheFirstCheckToFind) {
 // Until the program's handler is in place a break kills the process; only
 // the C run-time's start before main is left for that. The trace shows that
 // start-up takes SIGINT, SIGTERM and SIGHUP over, and ignores SIGPIPE and
-// SIGXFSZ, before it makes any call on a handle or a file.
+// SIGXFSZ, before it makes any other call on the host.
 TEST(StartUp, TheBreakSignalsAreTakenOverBeforeAnyOtherCallOfStartUp) {
     const Tracer tracer = FindTracer();
     if (tracer.path.empty()) {
         GTEST_SKIP() << tracer.whyNot;
     }
-    TraceFile trace;
-    ASSERT_FALSE(trace.path().empty());
-    RunSetup setup;
-    setup.input = ExampleRing;
-    setup.launcher = {tracer.path, "-o", trace.path()};
-    ExpectResultLine(RunTolve(setup), "1.00\r\n");
-
-    const std::set<std::string> fileCalls = {
-        "fcntl", "fcntl64", "open", "openat", "openat2", "dup", "dup2", "dup3", "pipe", "pipe2", "fstat", "fstat64",
-        "newfstatat", "statx", "read", "write", "close", "ioctl", "lseek",
-    };
-    const std::vector<std::string> lines = trace.Lines();
-    size_t firstFileCall = lines.size();
-    for (size_t i = 0; i < lines.size() && firstFileCall == lines.size(); ++i) {
-        if (fileCalls.count(CallName(lines[i])) != 0) {
-            firstFileCall = i;
+    const std::vector<std::string> lines = TraceOfARun(tracer);
+    size_t firstStartUpCall = lines.size();
+    for (size_t i = 0; i < lines.size() && firstStartUpCall == lines.size(); ++i) {
+        if (StartUpCallOf(lines[i]) != StartUpCall::None) {
+            firstStartUpCall = i;
         }
     }
-    ASSERT_LT(firstFileCall, lines.size()) << "no call on a handle in the trace";
+    ASSERT_LT(firstStartUpCall, lines.size()) << "none of start-up's calls in the trace";
     const std::pair<const char*, const char*> takenOver[] = {
         {"SIGINT", "{sa_handler=0x"}, {"SIGTERM", "{sa_handler=0x"}, {"SIGHUP", "{sa_handler=0x"},
         {"SIGPIPE", "{sa_handler=SIG_IGN"}, {"SIGXFSZ", "{sa_handler=SIG_IGN"},
@@ -174,7 +214,7 @@ TEST(StartUp, TheBreakSignalsAreTakenOverBeforeAnyOtherCallOfStartUp) {
             }
         }
         ASSERT_LT(at, lines.size()) << signalName << " is never taken over";
-        EXPECT_LT(at, firstFileCall) << signalName << " is taken over only after " << lines[firstFileCall];
+        EXPECT_LT(at, firstStartUpCall) << signalName << " is taken over only after " << lines[firstStartUpCall];
     }
 }
 
