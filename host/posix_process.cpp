@@ -87,7 +87,9 @@ void FillHandle(int handle) {
 // the run-time error message goes to handle 1. When the process was started
 // without one of them, the next file opened would get its number, and a data
 // file on handle 1 would receive the message. Filling the gaps first, lowest
-// number first, keeps every data file above 4.
+// number first, keeps every data file above 4. A probe that fails for
+// another reason than a closed handle leaves the handle as it is: the null
+// device put in its place could throw away a standard output that is there.
 void FillClosedStandardHandles() {
     for (int handle = 0; handle <= 4; ++handle) {
         if (fcntl(handle, F_GETFD) == -1 && errno == EBADF) {
@@ -150,7 +152,7 @@ const char* HostEnvironmentValue(const char* name) {
 }
 
 // The signals come first, before any other call: until the handler is in
-// place a break kills the process, and that stretch is now only the C
+// place a break kills the process, and that stretch is only the C
 // run-time's own start before main and start-up's zeroing of the globals.
 void HostInstallProcessHandling(const ProcessHandlers& programHandlers) {
     handlers = programHandlers;
