@@ -23,15 +23,18 @@ struct ProcessHandlers {
     void (*divisionFault)(uintptr_t offset);
 };
 
-// Opens standard handles 0 to 4 that the process was started without on the
-// null device, so that no data file is ever given one of them. Remembers the
-// host's handling of user breaks and processor division faults and installs
-// the program's own, which call `handlers`. Writes to a broken pipe or beyond
-// the file size limit fail from here to the end instead of killing the
-// process.
+// Remembers the host's handling of user breaks and processor division
+// faults and installs the program's own, which call `handlers`, before it
+// makes any other call. Writes to a broken pipe or beyond the file size
+// limit fail from here to the end instead of killing the process. Then
+// opens standard handles 0 to 4 that the process was started without on the
+// null device, so that no data file is ever given one of them.
 //
 // On POSIX a user break is SIGINT; SIGTERM and SIGHUP (a request to end, a
-// hang-up) are taken the same way. SIGQUIT keeps its default action.
+// hang-up) are taken the same way. SIGQUIT keeps its default action. A
+// break signal the process was started with ignored stays ignored; one it
+// was started with blocked is unblocked once the handler is in place, and
+// so is SIGFPE.
 void HostInstallProcessHandling(const ProcessHandlers& handlers);
 
 // From here to the process's end no user break is taken: one that arrives

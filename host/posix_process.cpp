@@ -28,6 +28,8 @@ sigset_t maskBeforeHold;
 
 struct SavedHandling {
     bool installed;
+    // What each break signal was at the start, whether the program took it
+    // over or found it ignored and left it so.
     struct sigaction onBreak[sizeof BreakSignals / sizeof BreakSignals[0]];
     struct sigaction divisionFault;
 };
@@ -85,7 +87,9 @@ void FillHandle(int handle) {
 // the run-time error message goes to handle 1. When the process was started
 // without one of them, the next file opened would get its number, and a data
 // file on handle 1 would receive the message. Filling the gaps first, lowest
-// number first, keeps every data file above 4.
+// number first, keeps every data file above 4. A probe that fails for
+// another reason than a closed handle leaves the handle as it is: the null
+// device put in its place could throw away a standard output that is there.
 void FillClosedStandardHandles() {
     for (int handle = 0; handle <= 4; ++handle) {
         if (fcntl(handle, F_GETFD) == -1 && errno == EBADF) {
@@ -101,6 +105,40 @@ void Ignore(int signalNumber) {
     sigaction(signalNumber, &ignore, nullptr);
 }
 
+bool IsIgnored(const struct sigaction& handling) {
+    return (handling.sa_flags & SA_SIGINFO) == 0 && handling.sa_handler == SIG_IGN;
+}
+
+// The break signals go to OnUserBreak, except one that the process was
+// started with ignored: whoever started it (nohup, a shell's background
+// job) asked for that, and it stays so. Each is looked at before it is
+// taken over, so that an ignored one is never caught, not even for a
+// moment. Returns the signals taken over, and SIGFPE.
+sigset_t TakeOverSignals() {
+    struct sigaction onBreak {};
+    onBreak.sa_handler = OnUserBreak;
+    onBreak.sa_mask = BreakSignalSet();
+    onBreak.sa_flags = 0;
+
+    sigset_t taken;
+    sigemptyset(&taken);
+    for (size_t i = 0; i < sizeof BreakSignals / sizeof BreakSignals[0]; ++i) {
+        sigaction(BreakSignals[i], nullptr, &saved.onBreak[i]);
+        if (!IsIgnored(saved.onBreak[i])) {
+            sigaction(BreakSignals[i], &onBreak, nullptr);
+            sigaddset(&taken, BreakSignals[i]);
+        }
+    }
+
+    struct sigaction onFault {};
+    onFault.sa_sigaction = OnDivisionFault;
+    sigemptyset(&onFault.sa_mask);
+    onFault.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigaction(SIGFPE, &onFault, &saved.divisionFault);
+    sigaddset(&taken, SIGFPE);
+    return taken;
+}
+
 }  // namespace
 
 const char* HostEnvironmentValue(const char* name) {
@@ -113,24 +151,12 @@ const char* HostEnvironmentValue(const char* name) {
     return nullptr;
 }
 
+// The signals come first, before any other call: until the handler is in
+// place a break kills the process, and that stretch is only the C
+// run-time's own start before main and start-up's zeroing of the globals.
 void HostInstallProcessHandling(const ProcessHandlers& programHandlers) {
-    FillClosedStandardHandles();
     handlers = programHandlers;
-
-    struct sigaction onBreak {};
-    onBreak.sa_handler = OnUserBreak;
-    onBreak.sa_mask = BreakSignalSet();
-    onBreak.sa_flags = 0;
-
-    struct sigaction onFault {};
-    onFault.sa_sigaction = OnDivisionFault;
-    sigemptyset(&onFault.sa_mask);
-    onFault.sa_flags = SA_SIGINFO | SA_NODEFER;
-
-    for (size_t i = 0; i < sizeof BreakSignals / sizeof BreakSignals[0]; ++i) {
-        sigaction(BreakSignals[i], &onBreak, &saved.onBreak[i]);
-    }
-    sigaction(SIGFPE, &onFault, &saved.divisionFault);
+    const sigset_t taken = TakeOverSignals();
     saved.installed = true;
 
     // A write to a pipe whose reader is gone, and a write beyond the file
@@ -139,6 +165,15 @@ void HostInstallProcessHandling(const ProcessHandlers& programHandlers) {
     // its exit status. Both stay ignored to the end, past the message.
     Ignore(SIGPIPE);
     Ignore(SIGXFSZ);
+
+    // A signal the program has taken over is the program's to take, even
+    // if the process was started with it blocked: a break held back from
+    // the start could never end the program, and a division fault that is
+    // blocked kills the process instead of reaching its handler. A break
+    // that came before this point and was held back ends the program here.
+    sigprocmask(SIG_UNBLOCK, &taken, nullptr);
+
+    FillClosedStandardHandles();
 }
 
 void HostHoldUserBreaks() {

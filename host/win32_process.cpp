@@ -112,22 +112,26 @@ const char* HostEnvironmentValue(const char* name) {
     return nullptr;
 }
 
+// The break handler comes first, before the standard handles are looked
+// at, so that a break during start-up ends the program as one later does.
+// A process started with Ctrl-C ignored keeps ignoring it: Windows calls no
+// handler for a Ctrl-C then, and the program never turns that setting off.
 void HostInstallProcessHandling(const ProcessHandlers& programHandlers) {
     handlers = programHandlers;
     InterlockedExchange(&breaksHeld, 0);
-    // A device error fails the call at once, and no failure of any kind is
-    // put to the user in a window.
-    errorModeBefore = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
-    FillStandardHandle(STD_INPUT_HANDLE, GENERIC_READ);
-    FillStandardHandle(STD_OUTPUT_HANDLE, GENERIC_WRITE);
-    FillStandardHandle(STD_ERROR_HANDLE, GENERIC_WRITE);
     if (programThread == nullptr) {
         DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &programThread, 0, FALSE,
                         DUPLICATE_SAME_ACCESS);
     }
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
     faultHandler = AddVectoredExceptionHandler(1, OnException);
+    // A device error fails the call at once, and no failure of any kind is
+    // put to the user in a window.
+    errorModeBefore = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     installed = true;
+    FillStandardHandle(STD_INPUT_HANDLE, GENERIC_READ);
+    FillStandardHandle(STD_OUTPUT_HANDLE, GENERIC_WRITE);
+    FillStandardHandle(STD_ERROR_HANDLE, GENERIC_WRITE);
 }
 
 void HostHoldUserBreaks() { InterlockedExchange(&breaksHeld, 1); }

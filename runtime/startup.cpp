@@ -2,42 +2,17 @@
 
 #include <cstring>
 
-#include "base/run_errors.h"
-#include "host/host_process.h"
 #include "runtime/floating_point.h"
 #include "runtime/io_result.h"
+#include "runtime/process_events.h"
 #include "runtime/stack_check.h"
 #include "runtime/termination.h"
 
 namespace tolve {
 
-namespace {
-
-// A user break ends the program with 255 and no message, unless it is
-// ending already.
-void OnUserBreak() {
-    if (TerminationUnderway()) {
-        return;
-    }
-    Halt(runerror::UserBreak);
-}
-
-// A processor division fault is run-time error 200 at the faulting
-// instruction, numbered by its distance from the start of the program.
-void OnDivisionFault(uintptr_t offset) {
-    ErrorLocation location{static_cast<uint16_t>(offset >> 16), static_cast<uint16_t>(offset)};
-    if (location.IsNone()) {
-        location.offset = 1;
-    }
-    RunError(runerror::DivisionByZero, location);
-}
-
-constexpr ProcessHandlers ProgramHandlers{OnUserBreak, OnDivisionFault};
-
-}  // namespace
-
-void InstallProcessHandling() { HostInstallProcessHandling(ProgramHandlers); }
-
+// The globals are zeroed before any host call, so that a user break that
+// comes once the handling is in place finds a sound state to end from; the
+// handling comes before everything else start-up asks of the host.
 void StartUp(std::span<std::byte> programData, const StandardChannels& channels) {
     std::memset(programData.data(), 0, programData.size());
     floatingPoint = FloatingPointEnvironment{};

@@ -11,11 +11,9 @@ namespace tolve {
 
 // `programData` is the program's own global data, zeroed with the rest;
 // `channels` are the program's two channels, which start-up opens on the
-// standard handles and the termination sequence closes.
+// standard handles and the termination sequence closes. The handling of
+// user breaks and division faults that it installs is in
+// runtime/process_events.h.
 void StartUp(std::span<std::byte> programData, const StandardChannels& channels);
-
-// Installs the program's handling of user breaks and division faults (a
-// part of StartUp, for tests that need it alone).
-void InstallProcessHandling();
 
 }  // namespace tolve

@@ -25,6 +25,38 @@ void Fail(uint16_t code) {
 
 enum class OpenPurpose { Reading, Writing };
 
+uint16_t OpenStepForReading(TextChannel& channel) {
+    if (channel.nameLength == 0) {
+        channel.handle = StandardInput;
+        return 0;
+    }
+    return Files().openForReading(channel.name, &channel.handle);
+}
+
+// The standard output is the process's own and open from the start, so
+// opening it cannot fail: when the host cannot tell what it is, it is taken
+// as a disk file (its output waits for a full buffer or the close, and a
+// short count is reported). A data file whose kind cannot be told is given
+// back, and the open fails with the query's code.
+uint16_t OpenStepForWriting(TextChannel& channel) {
+    bool device = false;
+    if (channel.nameLength == 0) {
+        channel.handle = StandardOutput;
+        channel.isDevice = Files().isDevice(channel.handle, &device) == 0 && device;
+        return 0;
+    }
+    uint16_t code = Files().create(channel.name, &channel.handle);
+    if (code != 0) {
+        return code;
+    }
+    code = Files().isDevice(channel.handle, &device);
+    channel.isDevice = code == 0 && device;
+    if (code != 0 && channel.handle > LastStandardHandle) {
+        Files().close(channel.handle);
+    }
+    return code;
+}
+
 void Open(TextChannel& channel, OpenPurpose purpose) {
     if (channel.mode == ChannelMode::Reading || channel.mode == ChannelMode::Writing) {
         CloseChannel(channel);
@@ -36,28 +68,7 @@ void Open(TextChannel& channel, OpenPurpose purpose) {
     channel.position = 0;
     channel.end = 0;
 
-    uint16_t code = 0;
-    if (purpose == OpenPurpose::Reading) {
-        if (channel.nameLength == 0) {
-            channel.handle = StandardInput;
-        } else {
-            code = Files().openForReading(channel.name, &channel.handle);
-        }
-    } else {
-        if (channel.nameLength == 0) {
-            channel.handle = StandardOutput;
-        } else {
-            code = Files().create(channel.name, &channel.handle);
-        }
-        if (code == 0) {
-            bool device = false;
-            code = Files().isDevice(channel.handle, &device);
-            channel.isDevice = device;
-            if (code != 0 && channel.handle > LastStandardHandle) {
-                Files().close(channel.handle);
-            }
-        }
-    }
+    const uint16_t code = purpose == OpenPurpose::Reading ? OpenStepForReading(channel) : OpenStepForWriting(channel);
     if (code != 0) {
         IoResult = code;
         channel.mode = ChannelMode::Closed;

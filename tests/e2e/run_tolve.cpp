@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -46,14 +47,32 @@ std::optional<std::string> ReadFileIfPresent(const std::string& path) {
 }
 
 // The child starts with the signal handling a shell would give a program
-// in the foreground, whatever the test process inherited.
-void ResetSignals() {
+// in the foreground, whatever the test process inherited, except for the
+// signals the setup asks to be ignored.
+void ResetSignals(const RunSetup& setup) {
     for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ, SIGFPE}) {
         signal(signalNumber, SIG_DFL);
+    }
+    for (int signalNumber : setup.ignoredSignals) {
+        signal(signalNumber, SIG_IGN);
     }
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// Blocks the setup's pending signals and sends each to the child itself; a
+// signal that is blocked and pending stays so across execve.
+void MakeSignalsPending(const RunSetup& setup) {
+    sigset_t pending;
+    sigemptyset(&pending);
+    for (int signalNumber : setup.pendingSignals) {
+        sigaddset(&pending, signalNumber);
+    }
+    sigprocmask(SIG_BLOCK, &pending, nullptr);
+    for (int signalNumber : setup.pendingSignals) {
+        kill(getpid(), signalNumber);
+    }
 }
 
 void CloseHandlesAbove(int last) {
@@ -127,9 +146,10 @@ std::vector<std::string> ChildEnvironment(const RunSetup& setup) {
     return environment;
 }
 
-// The binary, behind the emulator when the binary is for another processor.
+// The launcher's words, then the binary, behind the emulator when the
+// binary is for another processor.
 std::vector<std::string> ChildCommand(const RunSetup& setup) {
-    std::vector<std::string> words;
+    std::vector<std::string> words = setup.launcher;
     std::istringstream prefix(TOLVE_RUN_PREFIX);
     for (std::string word; prefix >> word;) {
         words.push_back(word);
@@ -165,6 +185,8 @@ struct OutputHandles {
     int broken = -1;
     // An unlinked file outside the run's directory.
     int file = -1;
+    // A pseudo-terminal whose terminal side the child writes to.
+    std::unique_ptr<PseudoTerminal> terminal;
 };
 
 bool OpenOutputHandles(const RunSetup& setup, OutputHandles& handles) {
@@ -193,6 +215,13 @@ bool OpenOutputHandles(const RunSetup& setup, OutputHandles& handles) {
         }
         unlink(path);
     }
+    if (setup.standardOutputToTerminal) {
+        handles.terminal = std::make_unique<PseudoTerminal>();
+        if (!handles.terminal->IsOpen()) {
+            ADD_FAILURE() << "no pseudo-terminal";
+            return false;
+        }
+    }
     return true;
 }
 
@@ -201,7 +230,7 @@ bool OpenOutputHandles(const RunSetup& setup, OutputHandles& handles) {
 // uses was made before the fork.
 [[noreturn]] void BecomeTolve(const RunSetup& setup, const std::string& directory, const OutputHandles& handles,
                               char* const* argv, char* const* envp) {
-    ResetSignals();
+    ResetSignals(setup);
     if (chdir(directory.c_str()) != 0) {
         _exit(250);
     }
@@ -217,6 +246,8 @@ bool OpenOutputHandles(const RunSetup& setup, OutputHandles& handles) {
         dup2(handles.broken, 1);
     } else if (setup.standardOutputToFile) {
         dup2(handles.file, 1);
+    } else if (setup.standardOutputToTerminal) {
+        dup2(handles.terminal->TerminalSide(), 1);
     } else {
         dup2(handles.pipe[1], 1);
     }
@@ -224,6 +255,7 @@ bool OpenOutputHandles(const RunSetup& setup, OutputHandles& handles) {
     CloseHandlesAbove(2);
     SetLimit(RLIMIT_NOFILE, setup.openHandleLimit);
     SetLimit(RLIMIT_FSIZE, setup.fileSizeLimit);
+    MakeSignalsPending(setup);
     execve(argv[0], argv, envp);
     _exit(251);
 }
@@ -259,6 +291,9 @@ void CollectOutcome(const RunSetup& setup, pid_t pid, OutputHandles& handles, Ru
         }
         close(handles.file);
     }
+    if (handles.terminal) {
+        outcome.standardOutput += handles.terminal->ReadToTheEnd();
+    }
     outcome.output = ReadFileIfPresent(outcome.directory + "/tolve.out");
     if (setup.inspect) {
         setup.inspect(outcome.directory);
@@ -274,6 +309,53 @@ void RemoveDirectory(const std::string& directory) {
 }
 
 }  // namespace
+
+PseudoTerminal::PseudoTerminal() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
+        return;
+    }
+    const char* name = ptsname(master_);
+    if (name == nullptr) {
+        return;
+    }
+    const int side = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    struct termios settings {};
+    if (side < 0 || tcgetattr(side, &settings) != 0) {
+        return;
+    }
+    cfmakeraw(&settings);
+    if (tcsetattr(side, TCSANOW, &settings) != 0) {
+        close(side);
+        return;
+    }
+    terminalSide_ = side;
+    name_ = name;
+}
+
+PseudoTerminal::~PseudoTerminal() {
+    for (int fd : {terminalSide_, master_}) {
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
+}
+
+// With the terminal side closed everywhere, the master gives what was
+// written to it and then fails (EIO).
+std::string PseudoTerminal::ReadToTheEnd() {
+    if (terminalSide_ >= 0) {
+        close(terminalSide_);
+        terminalSide_ = -1;
+    }
+    std::string got;
+    char buffer[4096];
+    ssize_t n;
+    while (master_ >= 0 && (n = read(master_, buffer, sizeof buffer)) > 0) {
+        got.append(buffer, static_cast<size_t>(n));
+    }
+    return got;
+}
 
 RunOutcome RunTolve(const RunSetup& setup) {
     RunOutcome outcome;
@@ -298,6 +380,24 @@ RunOutcome RunTolve(const RunSetup& setup) {
 std::string RunPrefix() { return TOLVE_RUN_PREFIX; }
 
 std::string ArithmeticProbe() { return TOLVE_ARITHMETIC_PROBE; }
+
+bool RunsBehindAPrefix() {
+    std::istringstream prefix(TOLVE_RUN_PREFIX);
+    std::string word;
+    return static_cast<bool>(prefix >> word);
+}
+
+std::optional<std::string> ProgramOnPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::istringstream directories(path != nullptr ? path : "/usr/bin:/bin");
+    for (std::string directory; std::getline(directories, directory, ':');) {
+        const std::string candidate = (directory.empty() ? "." : directory) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+    }
+    return std::nullopt;
+}
 
 RunOutcome RunUnderBothArithmetics(const RunSetup& setup) {
     RunSetup coprocessor = setup;

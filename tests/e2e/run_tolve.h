@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,6 +57,21 @@ struct RunSetup {
     // (RLIMIT_NOFILE) and the size of a file it writes (RLIMIT_FSIZE).
     std::optional<unsigned long> openHandleLimit;
     std::optional<unsigned long> fileSizeLimit;
+    // Whether the child's standard output is a pseudo-terminal, set raw (no
+    // translation of line ends); what reaches the terminal becomes the
+    // outcome's standardOutput.
+    bool standardOutputToTerminal = false;
+    // Signals the child starts with ignored, as nohup or a shell's
+    // background job starts a program; the others have their default action.
+    std::vector<int> ignoredSignals;
+    // Signals the child starts with blocked and pending: each is sent to the
+    // child just before it becomes the program, and waits until the program
+    // unblocks it.
+    std::vector<int> pendingSignals;
+    // Words before the program's own command (the run prefix and the
+    // binary): a program that starts it, such as nohup or strace. The first
+    // word is a path (ProgramOnPath finds one).
+    std::vector<std::string> launcher;
 };
 
 struct RunOutcome {
@@ -71,6 +87,29 @@ struct RunOutcome {
     }
 };
 
+// A pseudo-terminal in raw mode (no translation of line ends): what is
+// written to its terminal side comes out of the master byte for byte.
+class PseudoTerminal {
+public:
+    PseudoTerminal();
+    ~PseudoTerminal();
+    PseudoTerminal(const PseudoTerminal&) = delete;
+    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+    bool IsOpen() const { return terminalSide_ >= 0; }
+    // The terminal side's name (/dev/pts/N) and the test process's handle on it.
+    const std::string& TerminalName() const { return name_; }
+    int TerminalSide() const { return terminalSide_; }
+    // Everything written to the terminal side, once every handle on it is
+    // closed: this one goes first.
+    std::string ReadToTheEnd();
+
+private:
+    int master_ = -1;
+    int terminalSide_ = -1;
+    std::string name_;
+};
+
 // The binary is the one this build made, or the one the environment entry
 // TOLVE_E2E_BINARY names (a copy that another user may run), started
 // through the prefix the build was given (TOLVE_RUN_PREFIX: an emulator,
@@ -81,6 +120,14 @@ RunOutcome RunTolve(const RunSetup& setup);
 // program under test (tests/probe/arithmetic_probe.cpp).
 std::string RunPrefix();
 std::string ArithmeticProbe();
+
+// Whether the program runs behind a prefix (an emulator, Wine), which a
+// launcher such as strace would trace in its place.
+bool RunsBehindAPrefix();
+
+// The path of the program `name` in the directories of PATH; none when it
+// is not there.
+std::optional<std::string> ProgramOnPath(const std::string& name);
 
 // Runs the setup under the coprocessor ("87=y") and under the software
 // arithmetic ("87=N"), checks with gtest that both ends are the same, and

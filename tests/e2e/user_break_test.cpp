@@ -201,6 +201,106 @@ TEST(UserBreak, BreaksDuringTheEndChangeNothing) {
     EXPECT_EQ(outcome.output, "");
 }
 
+// A break as early as one can come: sent to the child before it becomes
+// the program, and held back (blocked) until the program has its handler in
+// place and takes the signal in hand. It ends the program in start-up, with
+// 255 and before "tolve.out" is created; SIGPIPE, ignored from the start,
+// changes nothing.
+TEST(UserBreak, ABreakPendingAtTheStartEndsTheProgramInStartUpWith255) {
+    if (TestingWindowsProgram) {
+        GTEST_SKIP() << "Wine takes a signal held back from the start itself; the program never sees it";
+    }
+    for (const Break& userBreak : BreaksTaken()) {
+        RunSetup setup;
+        setup.input = "6 1 1 1 1 1 1";
+        setup.pendingSignals = {userBreak.signalNumber};
+        ExpectEndedByBreak(RunUnderBothArithmetics(setup), std::nullopt, userBreak.name);
+    }
+    RunSetup setup;
+    setup.input = "6 1 1 1 1 1 1";
+    setup.pendingSignals = {SIGPIPE};
+    const RunOutcome outcome = RunUnderBothArithmetics(setup);
+    EXPECT_EQ(outcome.terminatingSignal, 0);
+    ExpectResultLine(outcome, "1.00\r\n", "SIGPIPE pending at the start");
+}
+
+// "tolve.in" a FIFO whose writer has sent `first` and stays open; once the
+// program waits for more, `whileWaiting` runs, then `rest` is sent and the
+// writer closes.
+RunSetup WaitingForTheRestOfTheInput(const std::string& first, const std::string& rest, int& writer,
+                                     std::function<void(int pid)> whileWaiting) {
+    RunSetup setup;
+    setup.prepare = [&writer, first](const std::string& dir) {
+        const std::string path = dir + "/tolve.in";
+        ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+        writer = open(path.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(writer, 0);
+        ASSERT_EQ(write(writer, first.data(), first.size()), static_cast<ssize_t>(first.size()));
+    };
+    setup.whileRunning = [&writer, rest, whileWaiting](int pid) {
+        const bool waiting = WaitUntil([&] {
+            int unread = -1;
+            return (CatchesSignal(pid, SIGINT) || CatchesSignal(pid, SIGTERM)) &&
+                   ioctl(writer, FIONREAD, &unread) == 0 && unread == 0 && ProcessState(pid) == 'S';
+        });
+        EXPECT_TRUE(waiting) << "the program never waited for more input";
+        whileWaiting(pid);
+        EXPECT_EQ(write(writer, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+        close(writer);
+        writer = -1;
+    };
+    return setup;
+}
+
+// A break signal that the program was started with ignored stays ignored
+// (as whoever started it asked): one that comes while the program waits
+// for its input changes nothing, and the run ends normally.
+TEST(UserBreak, ABreakSignalIgnoredFromTheStartStaysIgnored) {
+    if (TestingWindowsProgram) {
+        GTEST_SKIP() << "Wine catches these signals itself, whatever the process inherited (the Windows "
+                        "program keeps an inherited Ctrl-C ignore: Win32ProcessTest)";
+    }
+    if (!ProcAvailable()) {
+        GTEST_SKIP() << "no /proc to see the program wait";
+    }
+    for (const Break& userBreak : BreaksTaken()) {
+        int writer = -1;
+        RunSetup setup = WaitingForTheRestOfTheInput("3 1 1", " 1", writer,
+                                                     [&userBreak](int pid) { kill(pid, userBreak.signalNumber); });
+        setup.ignoredSignals = {userBreak.signalNumber};
+        const RunOutcome outcome = RunTolve(setup);
+        if (writer >= 0) {
+            close(writer);
+        }
+        EXPECT_EQ(outcome.terminatingSignal, 0) << userBreak.name;
+        ExpectResultLine(outcome, "0.15\r\n", userBreak.name);
+    }
+}
+
+// The same as nohup starts a program: a hang-up while it waits changes
+// nothing.
+TEST(UserBreak, UnderNohupAHangUpChangesNothing) {
+    if (TestingWindowsProgram) {
+        GTEST_SKIP() << "Wine takes SIGHUP itself, whatever the process inherited";
+    }
+    if (!ProcAvailable()) {
+        GTEST_SKIP() << "no /proc to see the program wait";
+    }
+    const std::optional<std::string> nohup = ProgramOnPath("nohup");
+    if (!nohup) {
+        GTEST_SKIP() << "no nohup here";
+    }
+    int writer = -1;
+    RunSetup setup = WaitingForTheRestOfTheInput("3 1 1", " 1", writer, [](int pid) { kill(pid, SIGHUP); });
+    setup.launcher = {*nohup};
+    const RunOutcome outcome = RunTolve(setup);
+    if (writer >= 0) {
+        close(writer);
+    }
+    EXPECT_EQ(outcome.terminatingSignal, 0);
+    ExpectResultLine(outcome, "0.15\r\n", "under nohup");
+}
+
 TEST(UserBreak, WhileWaitingForAWriterToOpenTheInput) {
     if (TestingWindowsProgram) {
         GTEST_SKIP() << "Wine opens a FIFO without waiting for its writer";

@@ -1,9 +1,9 @@
 // Every host call the program makes fails in turn, with every code the host
 // layer can hand back, and every write also comes back short; the whole
 // program runs in-process over the scripted file services each time. Each
-// run must end with the expected number and its message, leave in
-// "tolve.out" what the channel rules say and nothing else, and close every
-// handle it was given exactly once.
+// run must end with the expected number and its message (or, where start-up
+// meets the failure, normally), leave in "tolve.out" what the channel rules
+// say and nothing else, and close every handle it was given exactly once.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -41,25 +41,32 @@ std::optional<std::string> Expected(OutputAfter after) {
     return std::nullopt;
 }
 
+// How a run ends when the call fails: with the call's code, or normally
+// (start-up cannot fail).
+enum class Ending { WithTheCode, Normally };
+
 struct HostCall {
     const char* what;
     FileCall call;
     int number;
+    Ending ending;
     OutputAfter output;  // "tolve.out" after the call failed
 };
 
 // The calls of a fault-free run, in their order.
 const HostCall Calls[] = {
-    {"start-up asks whether the standard output is a device", FileCall::IsDevice, 1, OutputAfter::Missing},
-    {"opening tolve.in", FileCall::OpenForReading, 1, OutputAfter::Missing},
-    {"creating tolve.out", FileCall::Create, 1, OutputAfter::Missing},
-    {"asking whether tolve.out is a device", FileCall::IsDevice, 2, OutputAfter::Empty},
-    {"the first read (blanks)", FileCall::Read, 1, OutputAfter::Empty},
-    {"the second read (the numbers)", FileCall::Read, 2, OutputAfter::Empty},
-    {"the read at the end of the data, inside the last token", FileCall::Read, 3, OutputAfter::Empty},
-    {"closing tolve.in", FileCall::Close, 1, OutputAfter::Line},
-    {"writing the line when tolve.out is closed", FileCall::Write, 1, OutputAfter::Empty},
-    {"closing tolve.out", FileCall::Close, 2, OutputAfter::Line},
+    {"start-up asks whether the standard output is a device", FileCall::IsDevice, 1, Ending::Normally,
+     OutputAfter::Line},
+    {"opening tolve.in", FileCall::OpenForReading, 1, Ending::WithTheCode, OutputAfter::Missing},
+    {"creating tolve.out", FileCall::Create, 1, Ending::WithTheCode, OutputAfter::Missing},
+    {"asking whether tolve.out is a device", FileCall::IsDevice, 2, Ending::WithTheCode, OutputAfter::Empty},
+    {"the first read (blanks)", FileCall::Read, 1, Ending::WithTheCode, OutputAfter::Empty},
+    {"the second read (the numbers)", FileCall::Read, 2, Ending::WithTheCode, OutputAfter::Empty},
+    {"the read at the end of the data, inside the last token", FileCall::Read, 3, Ending::WithTheCode,
+     OutputAfter::Empty},
+    {"closing tolve.in", FileCall::Close, 1, Ending::WithTheCode, OutputAfter::Line},
+    {"writing the line when tolve.out is closed", FileCall::Write, 1, Ending::WithTheCode, OutputAfter::Empty},
+    {"closing tolve.out", FileCall::Close, 2, Ending::WithTheCode, OutputAfter::Line},
 };
 
 std::string Describe(const ProgramRun& run) {
@@ -108,7 +115,7 @@ TEST(FaultInjection, TheMatrixCoversEveryHostCallOfARun) {
     }
 }
 
-TEST(FaultInjection, EveryFailingCallEndsWithItsCodeAndLeavesTheOutputTheRulesSay) {
+TEST(FaultInjection, EveryFailingCallEndsAsTheMatrixSaysAndLeavesTheOutputTheRulesSay) {
     for (const Arithmetic arithmetic : {Arithmetic::Coprocessor, Arithmetic::Software}) {
         for (const HostCall& call : Calls) {
             for (const uint16_t code : Codes) {
@@ -117,9 +124,10 @@ TEST(FaultInjection, EveryFailingCallEndsWithItsCodeAndLeavesTheOutputTheRulesSa
                 ProgramRun run = WithInput(Input);
                 run.files->Fail(call.call, call.number, code);
                 Start(run, arithmetic);
-                EXPECT_EQ(run.status(), code) << Describe(run);
+                const int status = call.ending == Ending::Normally ? 0 : code;
+                EXPECT_EQ(run.status(), status) << Describe(run);
                 EXPECT_EQ(run.output(), Expected(call.output));
-                ExpectCleanEnd(run, code, 1);
+                ExpectCleanEnd(run, status, 1);
             }
         }
     }
@@ -184,9 +192,9 @@ TEST(FaultInjection, WritesToAnOutputDeviceFailWithTheirCode) {
 // what the closes report: the first error stands.
 TEST(FaultInjection, FailingClosesAfterARunTimeErrorChangeNothing) {
     const HostCall closing[] = {
-        {"closing tolve.in", FileCall::Close, 1, OutputAfter::Empty},
-        {"writing the empty buffer of tolve.out", FileCall::Write, 1, OutputAfter::Empty},
-        {"closing tolve.out", FileCall::Close, 2, OutputAfter::Empty},
+        {"closing tolve.in", FileCall::Close, 1, Ending::WithTheCode, OutputAfter::Empty},
+        {"writing the empty buffer of tolve.out", FileCall::Write, 1, Ending::WithTheCode, OutputAfter::Empty},
+        {"closing tolve.out", FileCall::Close, 2, Ending::WithTheCode, OutputAfter::Empty},
     };
     for (const HostCall& call : closing) {
         for (const uint16_t code : Codes) {

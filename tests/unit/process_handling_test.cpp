@@ -15,7 +15,7 @@
 
 #include "base/run_errors.h"
 #include "host/host_files.h"
-#include "runtime/startup.h"
+#include "runtime/process_events.h"
 #include "runtime/termination.h"
 #include "tests/support/division_fault.h"
 #include "tests/support/program_state.h"
@@ -143,6 +143,22 @@ TEST_F(ProcessHandlingTest, ADivisionFaultIsRunError200AtTheSamePlaceEveryTime) 
     EXPECT_EQ(ends[0].standardOutput, ends[1].standardOutput);
     EXPECT_EQ(Contents(OutputPath()), "x");
 }
+
+// A division fault that is blocked when it happens kills the process; the
+// program takes SIGFPE in hand, whatever mask it was started with.
+TEST_F(ProcessHandlingTest, ADivisionFaultIsRunError200AlsoWhenTheProcessStartedWithItBlocked) {
+    const ChildEnd end = RunInChild([&] {
+        sigset_t faults;
+        sigemptyset(&faults);
+        sigaddset(&faults, SIGFPE);
+        sigprocmask(SIG_BLOCK, &faults, nullptr);
+        StartChild();
+        std::printf("%d", testing::Quotient(1, 0));
+    });
+    EXPECT_EQ(end.signal, 0);
+    EXPECT_EQ(end.exitStatus, runerror::DivisionByZero);
+    EXPECT_TRUE(testing::IsRunErrorMessage(end.standardOutput, runerror::DivisionByZero)) << end.standardOutput;
+}
 #endif
 
 // The handling of a signal, as a comparable value.
@@ -213,6 +229,27 @@ TEST_F(ProcessHandlingTest, StandardHandlesMissingAtStartAreFilledBeforeAnyFileI
         _exit(next > 4 ? 0 : 87);
     });
     EXPECT_EQ(end.exitStatus, 0) << "80 + n: handle n still closed";
+}
+
+// A break signal the process was started with ignored is left ignored;
+// the others are taken over all the same.
+TEST_F(ProcessHandlingTest, ABreakSignalIgnoredAtTheStartIsLeftIgnored) {
+    for (int ignored : {SIGINT, SIGTERM, SIGHUP}) {
+        const ChildEnd end = RunInChild([&] {
+            signal(ignored, SIG_IGN);
+            StartChild();
+            for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+                const bool isIgnored = HandlerOf(signalNumber) == reinterpret_cast<uintptr_t>(SIG_IGN);
+                if (isIgnored != (signalNumber == ignored)) {
+                    _exit(80 + signalNumber);
+                }
+            }
+            raise(ignored);
+            RunError(201, ErrorLocation{1, 1});
+        });
+        EXPECT_EQ(end.signal, 0) << ignored;
+        EXPECT_EQ(end.exitStatus, 201) << "80 + n: signal n handled otherwise than it should be; ignored: " << ignored;
+    }
 }
 
 }  // namespace

@@ -250,6 +250,40 @@ TEST_F(TextChannelTest, TheEmptyNameSelectsTheStandardHandlesWithoutOpeningAnyth
     EXPECT_TRUE(files.IsOpen(1));
 }
 
+// Opening the standard output cannot fail: when the host cannot tell
+// whether it is a device, it is taken as a disk file. Its output then waits
+// for the close, a short count is 101, and a code pending before the open
+// stays as it was.
+TEST_F(TextChannelTest, TheStandardOutputOpensAsADiskFileWhenItsKindCannotBeTold) {
+    for (const uint16_t code : {runerror::InvalidHandle, runerror::AccessDenied, runerror::GeneralFailure}) {
+        for (const uint16_t pending : {uint16_t{0}, runerror::InvalidNumber}) {
+            SCOPED_TRACE("the query fails with " + std::to_string(code) + ", " + std::to_string(pending) +
+                         " pending before the open");
+            ScriptedFiles files;
+            files.FailNext(FileCall::IsDevice, code);
+            TextChannel out{};
+            BindName(out, "");
+            IoResult = pending;
+            OpenForWriting(out);
+            EXPECT_EQ(IoResult, pending);
+            EXPECT_EQ(out.mode, ChannelMode::Writing);
+            EXPECT_EQ(out.handle, 1);
+            EXPECT_FALSE(out.isDevice);
+            if (pending != 0) {
+                continue;
+            }
+
+            Write(out, "0.15\r\n");
+            FinishTransfer(out);
+            EXPECT_EQ(files.StandardOutput(), "") << "a disk file takes its output at the close";
+            files.ShortWriteNext(4);
+            CloseChannel(out);
+            EXPECT_EQ(files.StandardOutput(), "0.15");
+            EXPECT_EQ(IoResult, runerror::DiskFull);
+        }
+    }
+}
+
 TEST_F(TextChannelTest, OpeningAnOpenChannelClosesItFirst) {
     ScriptedFiles files;
     BindName(channel, "data");

@@ -18,6 +18,7 @@
 
 #include "base/run_errors.h"
 #include "host/host_files.h"
+#include "runtime/process_events.h"
 #include "runtime/startup.h"
 #include "runtime/termination.h"
 #include "solver/radius_bisection.h"
@@ -264,6 +265,24 @@ TEST_F(Win32ProcessTest, AConsoleEventDuringTheBisectionEndsWith255WithoutMessag
             EXPECT_EQ(Contents("closes"), "Input\nOutput\n");
         }
     }
+}
+
+// A process started with Ctrl-C ignored (its parent's setting, or a new
+// process group) inherits that setting, which SetConsoleCtrlHandler(NULL,
+// TRUE) makes here; the program leaves it so, and a Ctrl-C changes nothing.
+TEST_F(Win32ProcessTest, ACtrlCIgnoredFromTheStartStaysIgnored) {
+    ForgetFiles();
+    const ChildEnd end = RunInChild([&] {
+        SetConsoleCtrlHandler(nullptr, TRUE);
+        StartChild();
+        OpenOutput("0.15\r\n");
+        WaitForSingleObject(RaiseConsoleEvent(CTRL_C_EVENT), 1000);
+        RunError(201, ErrorLocation{0x0102, 0x0304});
+    });
+    EXPECT_EQ(end.signal, 0) << std::hex << end.signal;
+    EXPECT_EQ(end.exitStatus, 201) << "255: the Ctrl-C ended the program";
+    EXPECT_EQ(end.standardOutput, "Runtime error 201 at 0102:0304.\r\n");
+    EXPECT_EQ(Contents("tolve.out"), "0.15\r\n");
 }
 
 // The event that the scripted calls below raise, once.
