@@ -1,0 +1,344 @@
+// Division where the rounding is closest to going the other way: exact results just below, at or just above the point
+// halfway between two neighbouring Extended values, at each placing of the
+// operation's significands and at the ends of the exponent range. Random
+// operands come within a unit of such a point about once in 2^63 cases, so
+// the cases here are built: each starts from the rounding it is to meet and
+// derives its operands (as told above the test).
+//
+// Every case runs through the packed operation and through the same core on
+// Registers (the register path's form, with its sticky flags); both must give
+// the result and the flags of an exact model made of integers of any size
+// (exact_integer.h), on every host, and where the host has an x87 unit its
+// instruction must give them too. The denormal-operand flag, which the
+// software arithmetic never raises, is not compared.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "runtime/software/soft_arithmetic.h"
+#include "runtime/software/soft_register_operations.h"
+#include "tests/support/extended_hex.h"
+#include "tests/unit/exact_integer.h"
+
+#if TOLVE_HAS_X87
+#include "host/x87_unit.h"
+#endif
+
+namespace tolve {
+namespace {
+
+using testing::ExactInteger;
+using testing::ExactOf;
+using testing::Hex;
+
+constexpr uint8_t P = fpflag::Precision, U = fpflag::Underflow, O = fpflag::Overflow;
+constexpr uint8_t ComparedFlags = fpflag::All & ~fpflag::Denormal;
+constexpr uint64_t Ones = ~uint64_t{0};
+
+constexpr Extended X(uint16_t signExponent, uint64_t significand) {
+    return Extended::FromFields(signExponent, significand);
+}
+
+// 128-bit values as two 64-bit words, multiplied in 32-bit halves, so that
+// the cases are built the same way on hosts without a 128-bit integer.
+struct Words {
+    uint64_t high;
+    uint64_t low;
+};
+
+Words FullProduct(uint64_t a, uint64_t b) {
+    const uint64_t a0 = a & 0xFFFFFFFFu, a1 = a >> 32, b0 = b & 0xFFFFFFFFu, b1 = b >> 32;
+    const uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+    const uint64_t middle = (p00 >> 32) + (p01 & 0xFFFFFFFFu) + (p10 & 0xFFFFFFFFu);
+    return {p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32), (middle << 32) | (p00 & 0xFFFFFFFFu)};
+}
+
+Words Plus(Words w, uint64_t addend) {
+    const uint64_t low = w.low + addend;
+    return {w.high + (low < w.low), low};
+}
+
+// The inverse of an odd number modulo 2^64: an odd number is its own inverse
+// modulo 8, and each of Newton's steps doubles the bits that are right.
+constexpr uint64_t InverseOf(uint64_t odd) {
+    uint64_t inverse = odd;
+    for (int step = 0; step < 5; ++step) {
+        inverse *= 2 - odd * inverse;
+    }
+    return inverse;
+}
+
+constexpr uint64_t LowBitsMask(int bits) { return bits >= 64 ? Ones : (uint64_t{1} << bits) - 1; }
+
+// The candidates c = base + j * 2^bits in [2^63, 2^64), base < 2^bits: the
+// smallest, or the largest; nothing when there is none.
+std::optional<uint64_t> EndCandidate(uint64_t base, int bits, bool largest) {
+    if (bits >= 64) {
+        return base >= IntegerBit ? std::optional<uint64_t>(base) : std::nullopt;
+    }
+    const uint64_t step = uint64_t{1} << bits;
+    if (largest) {
+        return base + (Ones - base) / step * step;
+    }
+    return base >= IntegerBit ? base : base + (IntegerBit - base + step - 1) / step * step;
+}
+
+struct Result {
+    Extended value;
+    uint8_t flags;
+};
+
+std::string Describe(const Result& r) {
+    char flags[8];
+    std::snprintf(flags, sizeof flags, "%02X", r.flags);
+    return Hex(r.value) + " flags " + flags;
+}
+
+// The result the x87 unit gives, every exception masked, for the exact value
+// numerator / denominator * 2^twoPower: the nearest Extended; the precision
+// flag when that is not the exact value, and underflow with it when the
+// value is also tiny after rounding (rounded to 64 bits with an unbounded
+// exponent, still below the smallest normal); overflow with the infinity.
+Result ExactResult(const ExactInteger& numerator, const ExactInteger& denominator, int twoPower, bool negative) {
+    const Extended value = testing::NearestExtended(numerator, denominator, twoPower, negative);
+    if (value.ExponentField() == MaxExponentField) {
+        return {value, static_cast<uint8_t>(O | P)};
+    }
+    const testing::ExactValue rounded = ExactOf(value);
+    const int common = std::min(rounded.power, twoPower);
+    if (CompareExact((rounded.significand * denominator).ShiftedLeft(rounded.power - common),
+                     numerator.ShiftedLeft(twoPower - common)) == 0) {
+        return {value, 0};
+    }
+    // Lifted far into the normal range, the value rounds as with an unbounded exponent.
+    constexpr int Lift = 1 << 14;
+    const bool tiny = value.ExponentField() <= 1 &&
+                      testing::NearestExtended(numerator, denominator, twoPower + Lift).ExponentField() < 1 + Lift;
+    return {value, static_cast<uint8_t>(P | (tiny ? U : 0))};
+}
+
+enum class Operation { Divide, Multiply, SquareRoot };
+
+Result Packed(Operation op, Extended a, Extended b) {
+    const FpOutcome o = op == Operation::Divide     ? soft::Divide(a, b)
+                        : op == Operation::Multiply ? soft::Multiply(a, b)
+                                                    : soft::SquareRoot(a);
+    return {o.value, static_cast<uint8_t>(o.flags & ComparedFlags)};
+}
+
+Result OnRegisters(Operation op, Extended a, Extended b) {
+    soft::ClearStickyFlags();
+    const soft::Register x(a), y(b);
+    const soft::Register r = op == Operation::Divide     ? soft::Divide(x, y)
+                             : op == Operation::Multiply ? soft::Multiply(x, y)
+                                                         : soft::Sqrt(x);
+    return {soft::Packed(r), static_cast<uint8_t>(soft::TakeStickyFlags() & ComparedFlags)};
+}
+
+#if TOLVE_HAS_X87
+Result OnUnit(Operation op, Extended a, Extended b) {
+    x87::Initialize();
+    const FpOutcome o = op == Operation::Divide     ? x87::Divide(a, b)
+                        : op == Operation::Multiply ? x87::Multiply(a, b)
+                                                    : x87::SquareRoot(a);
+    return {o.value, static_cast<uint8_t>(o.flags & ComparedFlags)};
+}
+#endif
+
+const struct Form {
+    const char* name;
+    Result (*run)(Operation, Extended, Extended);
+} Forms[] = {
+    {"packed", Packed},
+    {"on registers", OnRegisters},
+#if TOLVE_HAS_X87
+    {"x87 unit", OnUnit},
+#endif
+};
+
+::testing::AssertionResult GivesInEveryForm(Operation op, Extended a, Extended b, const Result& expected) {
+    std::string wrong;
+    for (const Form& form : Forms) {
+        const Result got = form.run(op, a, b);
+        if (!SameBits(got.value, expected.value) || got.flags != expected.flags) {
+            wrong += std::string(" ") + form.name + " gives " + Describe(got) + ";";
+        }
+    }
+    if (wrong.empty()) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << Hex(a) << (op == Operation::SquareRoot ? "" : " , " + Hex(b))
+                                         << ": exact " << Describe(expected) << ";" << wrong;
+}
+
+// Two exponent fields in the normal range whose difference is `difference`.
+std::pair<uint16_t, uint16_t> FieldsApart(int difference) {
+    const int first = ExponentBias + difference / 2;
+    const int second = first - difference;
+    EXPECT_TRUE(first >= 1 && first <= 0x7FFE && second >= 1 && second <= 0x7FFE) << difference;
+    return {static_cast<uint16_t>(first), static_cast<uint16_t>(second)};
+}
+
+// The biased exponents the results are placed at (as the operation forms
+// them, before rounding): the middle of the range, the smallest and the
+// largest normal exponent, and below the range, where the rounding makes a
+// denormal.
+constexpr int ResultExponents[] = {0x3FFF, 1, 0x7FFE, 0, -1, -62};
+
+// ---------------------------------------------------------------------------
+// Division.
+//
+// The quotient significand q of x / y lies in [2^63, 2^64): the dividend is
+// x * 2^64 when x < y and x * 2^63 otherwise, x * 2^k = q * y + r, and q
+// rounds up exactly when 2r > y. It never ties: 2r = y would make the
+// dividend an odd multiple of y / 2, whose factors 2 are fewer than 63.
+//
+// A case is built from the divisor y and the remainder r. The dividend's k
+// zero bits force the quotient's low bits: for y = 2^v * m, m odd, r is a
+// multiple of 2^v and q = -(r / 2^v) / m modulo 2^(k - v). The largest such q
+// below 2^64 (for x < y) or the smallest at or above 2^63 (for x >= y) is
+// taken, and x = (q * y + r) / 2^k must come out within its range; where it
+// does not, y moves on by 2^(v + 1), which keeps its factors 2, and is tried
+// again. The remainders are the two nearest half the divisor on each side:
+// for an odd divisor 2h + 1 they are h - 1 and h (below half), h + 1 and h + 2
+// (above); an even divisor's remainders are multiples of 2^v, so for y = 2h
+// they are h - 3 * 2^(v-1), h - 2^(v-1), h + 2^(v-1) and h + 3 * 2^(v-1):
+// h - 3, h - 1, h + 1 and h + 3 when h is odd.
+//
+// No quotient rounds up to the next power of two: q = 2^64 - 1 with a
+// remainder needs x > y - 1 when x < y, which no x meets, and x >= 2y - 1
+// otherwise, which only x = 2^64 - 1 and y = 2^63 meet, with no remainder.
+// So no division overflows by
+// rounding up, and below the normal range the rounding of a denormal asks
+// only whether a remainder is left, not how it lies against half the
+// divisor. The largest quotient that does round up is among the cases:
+// 2^64 - 2 with remainder h + 1, which rounds to the largest significand
+// (x = y - 1, y = (2^65 + 1) / 3 = AAAAAAAAAAAAAAAB).
+
+struct Quotient {
+    uint64_t dividend;
+    uint64_t divisor;
+    uint64_t quotient;
+};
+
+// The remainder of the given side of half the divisor: -2, -1 below, 1, 2 above.
+uint64_t RemainderBeside(uint64_t divisor, int side) {
+    const int v = std::countr_zero(divisor);
+    const uint64_t grid = uint64_t{1} << v;
+    const uint64_t half = divisor >> 1;
+    const uint64_t below = half - (grid >> 1);
+    const uint64_t above = v == 0 ? half + 1 : half + (grid >> 1);
+    switch (side) {
+        case -2:
+            return below - grid;
+        case -1:
+            return below;
+        case 1:
+            return above;
+        default:
+            return above + grid;
+    }
+}
+
+std::optional<Quotient> QuotientWithRemainder(uint64_t divisor, uint64_t remainder, bool smallerDividend) {
+    const int k = smallerDividend ? 64 : 63;
+    const int v = std::countr_zero(divisor);
+    const int bits = k - v;
+    const uint64_t forced = (0 - (remainder >> v) * InverseOf(divisor >> v)) & LowBitsMask(bits);
+    const std::optional<uint64_t> quotient = EndCandidate(forced, bits, smallerDividend);
+    if (!quotient) {
+        return std::nullopt;
+    }
+    const Words dividend = Plus(FullProduct(*quotient, divisor), remainder);
+    uint64_t x = 0;
+    if (smallerDividend) {
+        x = dividend.high;
+    } else {
+        if ((dividend.high >> 63) != 0) {
+            return std::nullopt;
+        }
+        x = (dividend.high << 1) | (dividend.low >> 63);
+    }
+    if ((x & IntegerBit) == 0 || (x < divisor) != smallerDividend) {
+        return std::nullopt;
+    }
+    return Quotient{x, divisor, *quotient};
+}
+
+TEST(SoftRoundingBoundaries, QuotientsWithRemaindersBesideHalfTheDivisor) {
+    // A divisor near 2^63 leaves no room for a smaller dividend, one near
+    // 2^64 none for a larger one.
+    enum class Placings { Both, SmallerDividend, LargerDividend };
+    const struct {
+        uint64_t divisor;
+        Placings placings;
+    } divisors[] = {
+        // odd
+        {0x8000000000000001ull, Placings::LargerDividend},
+        {0x8000000000000003ull, Placings::LargerDividend},
+        {0xAAAAAAAAAAAAAAABull, Placings::Both},
+        {0xC90FDAA22168C235ull, Placings::Both},
+        {0xFFFFFFFFFFFFFFFDull, Placings::SmallerDividend},
+        {0xFFFFFFFFFFFFFFFFull, Placings::SmallerDividend},
+        // twice an odd number
+        {0x8000000000000002ull, Placings::LargerDividend},
+        {0xB504F333F9DE6486ull, Placings::Both},
+        {0xFFFFFFFFFFFFFFFEull, Placings::SmallerDividend},
+        // 2^2, 2^9, 2^32 and 2^61 times an odd number
+        {0x8000000000000004ull, Placings::LargerDividend},
+        {0xC90FDAA22168C200ull, Placings::Both},
+        {0x8000000100000000ull, Placings::LargerDividend},
+        {0xE000000000000000ull, Placings::Both},
+    };
+    int sign = 0;
+    for (const auto& row : divisors) {
+        const uint64_t seed = row.divisor;
+        const int v = std::countr_zero(seed);
+        const uint64_t move = uint64_t{2} << v;
+        for (const bool smallerDividend : {true, false}) {
+            if (row.placings != Placings::Both &&
+                (row.placings == Placings::SmallerDividend) != smallerDividend) {
+                continue;
+            }
+            for (const int side : {-2, -1, 1, 2}) {
+                std::optional<Quotient> built;
+                uint64_t divisor = seed;
+                for (int attempt = 0; attempt < 64 && !built && (divisor & IntegerBit) != 0; ++attempt) {
+                    built = QuotientWithRemainder(divisor, RemainderBeside(divisor, side), smallerDividend);
+                    divisor = seed >= 0xC000000000000000ull ? divisor - move : divisor + move;
+                }
+                ASSERT_TRUE(built) << std::hex << "divisor " << seed << " side " << side << " x < y "
+                                   << smallerDividend;
+                const Quotient& c = *built;
+                const std::string name = Hex(X(0x3FFF, c.dividend)) + " / " + Hex(X(0x3FFF, c.divisor));
+                // The construction against exact arithmetic: the quotient, and the side of half.
+                const testing::SmallQuotient exact =
+                    testing::DivideExact(ExactInteger(c.dividend).ShiftedLeft(smallerDividend ? 64 : 63),
+                                         ExactInteger(c.divisor));
+                ASSERT_EQ(exact.quotient, c.quotient) << name;
+                ASSERT_EQ(exact.remainderAgainstHalf, side > 0 ? 1 : -1) << name;
+                for (const int exponent : ResultExponents) {
+                    const auto [ea, eb] = FieldsApart(exponent - ExponentBias + (smallerDividend ? 1 : 0));
+                    const bool negative = (++sign & 1) != 0;
+                    const Extended a = X(static_cast<uint16_t>(ea | (negative ? 0x8000 : 0)), c.dividend);
+                    const Extended b = X(eb, c.divisor);
+                    const testing::ExactValue va = ExactOf(a), vb = ExactOf(b);
+                    const Result expected = ExactResult(va.significand, vb.significand, va.power - vb.power, negative);
+                    if (exponent >= 1) {
+                        ASSERT_EQ(expected.value.Significand(), c.quotient + (side > 0)) << name;
+                    }
+                    EXPECT_TRUE(GivesInEveryForm(Operation::Divide, a, b, expected)) << "result exponent " << exponent;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tolve
