@@ -1,9 +1,10 @@
-// Division where the rounding is closest to going the other way: exact results just below, at or just above the point
+// Division and multiplication where the rounding is closest to going the
+// other way: exact results just below, at or just above the point
 // halfway between two neighbouring Extended values, at each placing of the
 // operation's significands and at the ends of the exponent range. Random
 // operands come within a unit of such a point about once in 2^63 cases, so
 // the cases here are built: each starts from the rounding it is to meet and
-// derives its operands (as told above the test).
+// derives its operands (each operation says how, above its tests).
 //
 // Every case runs through the packed operation and through the same core on
 // Registers (the register path's form, with its sticky flags); both must give
@@ -336,6 +337,175 @@ TEST(SoftRoundingBoundaries, QuotientsWithRemaindersBesideHalfTheDivisor) {
                     EXPECT_TRUE(GivesInEveryForm(Operation::Divide, a, b, expected)) << "result exponent " << exponent;
                 }
             }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Multiplication.
+//
+// The product p = x * y of two significands lies in [2^126, 2^128). At or
+// above 2^127 the result's significand is p's high word and the bits below
+// its last place are p's low word; below 2^127 the product goes one place to
+// the left, the significand is p's bits from 63 up and the bits below are
+// its low 63 bits. A case is built from one factor x and those bits below,
+// t = 2^63 + d (at or above 2^127) or 2^62 + d (below it), for d = -1, 0, 1:
+// one unit of the product less than half, exactly half, one unit more. For
+// x = 2^a * x' and t = 2^s * t' (x', t' odd) the other factor is
+// y = 2^(s - a) * y' with y' = t' / x' modulo 2 to the number of t's bits
+// above its factors 2, so s >= a: an odd t needs an odd x. Of those y in
+// [2^63, 2^64), taken from the large end for a product at or above 2^127 and
+// from the small end below it, the first that gives the wanted placing and
+// the wanted last place, even or odd (which decides a tie), makes the case;
+// where none does, x moves on by 2^(a + 1), which keeps its factors 2.
+
+struct Product {
+    uint64_t x;
+    uint64_t y;
+    uint64_t truncated;  // the significand before rounding
+};
+
+std::optional<Product> ProductWithBitsBelow(uint64_t x, bool atOrAbove127, int d, bool oddLastPlace) {
+    const int m = atOrAbove127 ? 64 : 63;
+    const uint64_t t = (uint64_t{1} << (m - 1)) + static_cast<uint64_t>(static_cast<int64_t>(d));
+    const int a = std::countr_zero(x);
+    const int s = std::countr_zero(t);
+    if (s < a) {
+        return std::nullopt;
+    }
+    const int forcedBits = m - s;
+    const uint64_t oddPart = ((t >> s) * InverseOf(x >> a)) & LowBitsMask(forcedBits);
+    // y = 2^(s - a) * y' is fixed modulo 2^(m - a).
+    const int yBits = m - a;
+    std::optional<uint64_t> y = EndCandidate(oddPart << (s - a), yBits, atOrAbove127);
+    for (int tries = 0; y && tries < 16; ++tries) {
+        const Words p = FullProduct(x, *y);
+        const bool top = (p.high >> 63) != 0;
+        const uint64_t truncated = top ? p.high : (p.high << 1) | (p.low >> 63);
+        if (top == atOrAbove127 && ((truncated & 1) != 0) == oddLastPlace) {
+            return Product{x, *y, truncated};
+        }
+        if (yBits >= 64) {
+            break;
+        }
+        const uint64_t step = uint64_t{1} << yBits;
+        if (atOrAbove127 ? *y - step < IntegerBit || *y < step : *y + step < *y) {
+            break;
+        }
+        *y = atOrAbove127 ? *y - step : *y + step;
+    }
+    return std::nullopt;
+}
+
+// Whether some y makes x * y have the bits below 2^(m - 1) + d: an exact half
+// with an odd x needs y = 2^63 at or above 2^127, where the product is below
+// it, and y = 3 * 2^62 below 2^127, where the product is below it only for
+// x < 2^65 / 3.
+bool CanHaveBitsBelow(uint64_t x, bool atOrAbove127, int d) {
+    const int a = std::countr_zero(x);
+    if (d != 0) {
+        return a == 0;
+    }
+    return a != 0 || (!atOrAbove127 && x < 0xAAAAAAAAAAAAAAABull);
+}
+
+// Two exponent fields in the normal range whose sum is `sum`.
+std::pair<uint16_t, uint16_t> FieldsSumming(int sum) {
+    const int first = sum / 2;
+    const int second = sum - first;
+    EXPECT_TRUE(first >= 1 && first <= 0x7FFE && second >= 1 && second <= 0x7FFE) << sum;
+    return {static_cast<uint16_t>(first), static_cast<uint16_t>(second)};
+}
+
+// The product of a and b against the exact model, with the significand the
+// model rounds to when it is in the normal range.
+Result ExactProduct(Extended a, Extended b) {
+    const testing::ExactValue va = ExactOf(a), vb = ExactOf(b);
+    return ExactResult(va.significand * vb.significand, ExactInteger(1), va.power + vb.power, va.negative != vb.negative);
+}
+
+TEST(SoftRoundingBoundaries, ProductsWithBitsBesideHalfBelowTheLastPlace) {
+    const uint64_t factors[] = {
+        0xA000000000000001ull, 0xAAAAAAAAAAAAAAABull, 0xB504F333F9DE6485ull, 0xC90FDAA22168C235ull,  // odd
+        0xB504F333F9DE6486ull, 0xC90FDAA22168C238ull, 0xD555555500000000ull, 0xC000000000000000ull,  // 2^1, 2^3, 2^32, 2^62
+    };
+    int sign = 0;
+    for (const uint64_t seed : factors) {
+        const int a = std::countr_zero(seed);
+        for (const bool atOrAbove127 : {true, false}) {
+            for (const int d : {-1, 0, 1}) {
+                if (!CanHaveBitsBelow(seed, atOrAbove127, d)) {
+                    continue;
+                }
+                for (const bool oddLastPlace : {false, true}) {
+                    std::optional<Product> built;
+                    uint64_t x = seed;
+                    for (int attempt = 0; attempt < 64 && !built && (x & IntegerBit) != 0; ++attempt) {
+                        built = ProductWithBitsBelow(x, atOrAbove127, d, oddLastPlace);
+                        x = x - (uint64_t{2} << a);
+                    }
+                    ASSERT_TRUE(built) << std::hex << "factor " << seed << " d " << d << " at or above 2^127 "
+                                       << atOrAbove127 << " odd " << oddLastPlace;
+                    const Product& c = *built;
+                    const bool roundsUp = d > 0 || (d == 0 && oddLastPlace);
+                    const std::string name = Hex(X(0x3FFF, c.x)) + " * " + Hex(X(0x3FFF, c.y));
+                    for (const int exponent : ResultExponents) {
+                        const auto [ea, eb] = FieldsSumming(exponent + ExponentBias - (atOrAbove127 ? 1 : 0));
+                        const bool negative = (++sign & 1) != 0;
+                        const Extended xa = X(static_cast<uint16_t>(ea | (negative ? 0x8000 : 0)), c.x);
+                        const Extended xb = X(eb, c.y);
+                        const Result expected = ExactProduct(xa, xb);
+                        // The construction against the exact model: the direction of the rounding.
+                        if (exponent >= 1) {
+                            ASSERT_EQ(expected.value.Significand(), c.truncated + roundsUp) << name;
+                        }
+                        EXPECT_TRUE(GivesInEveryForm(Operation::Multiply, xa, xb, expected))
+                            << "result exponent " << exponent;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The significand of all ones, below 2^127, with half a unit below it and
+// one unit of the product less and more: the product 2^127 - 2^62 + d. Its
+// factor pairs within [2^63, 2^64) were found by factoring that number. All
+// ones is odd, so the tie rounds up, as more than half does, into the next
+// power of two: at the top of the range that overflows, and at the bottom
+// the value is then not tiny after rounding, so no underflow is flagged.
+// One unit less than half keeps all ones, which is tiny, and only the
+// denormal's own rounding carries it to the smallest normal: that is
+// flagged.
+TEST(SoftRoundingBoundaries, ProductsOfAllOnesBesideHalfAtTheEndsOfTheRange) {
+    const struct {
+        int d;
+        uint64_t x, y;
+        Result atTheTop, atTheBottom;  // exponent 7FFE and 0 before rounding
+    } rows[] = {
+        {-1, 0xAFBF3A1175268113ull, 0xBA732A1B77F28EE5ull, {X(0x7FFE, Ones), P}, {X(0x0001, IntegerBit), U | P}},
+        {0, 0x8004002001000800ull, 0xFFF8000000000000ull, {PositiveInfinity, O | P}, {X(0x0001, IntegerBit), P}},
+        {1, 0x8834B3A6FA63EA13ull, 0xF093B6E6DC7A701Bull, {PositiveInfinity, O | P}, {X(0x0001, IntegerBit), P}},
+    };
+    for (const auto& row : rows) {
+        ExactInteger wanted = ExactInteger(1).ShiftedLeft(127);
+        wanted.Subtract(ExactInteger(1).ShiftedLeft(62));
+        if (row.d < 0) {
+            wanted.Subtract(ExactInteger(1));
+        } else {
+            wanted.Add(static_cast<uint32_t>(row.d));
+        }
+        ASSERT_EQ(CompareExact(ExactInteger(row.x) * ExactInteger(row.y), wanted), 0) << row.d;
+        for (const int exponent : {0x7FFE, 0, 0x3FFF, 1, -1}) {
+            const auto [ea, eb] = FieldsSumming(exponent + ExponentBias);
+            const Extended a = X(ea, row.x), b = X(eb, row.y);
+            const Result expected = ExactProduct(a, b);
+            if (exponent == 0x7FFE || exponent == 0) {
+                const Result& listed = exponent == 0 ? row.atTheBottom : row.atTheTop;
+                ASSERT_TRUE(SameBits(expected.value, listed.value) && expected.flags == listed.flags)
+                    << row.d << ": exact " << Describe(expected) << ", listed " << Describe(listed);
+            }
+            EXPECT_TRUE(GivesInEveryForm(Operation::Multiply, a, b, expected)) << "result exponent " << exponent;
         }
     }
 }
