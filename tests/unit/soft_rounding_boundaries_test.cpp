@@ -1,10 +1,10 @@
-// Division and multiplication where the rounding is closest to going the
-// other way: exact results just below, at or just above the point
+// Division, multiplication and square root where the rounding is closest to
+// going the other way: exact results just below, at or just above the point
 // halfway between two neighbouring Extended values, at each placing of the
 // operation's significands and at the ends of the exponent range. Random
 // operands come within a unit of such a point about once in 2^63 cases, so
 // the cases here are built: each starts from the rounding it is to meet and
-// derives its operands (each operation says how, above its tests).
+// derives its operands (each operation says how, above its test).
 //
 // Every case runs through the packed operation and through the same core on
 // Registers (the register path's form, with its sticky flags); both must give
@@ -63,6 +63,11 @@ Words FullProduct(uint64_t a, uint64_t b) {
 Words Plus(Words w, uint64_t addend) {
     const uint64_t low = w.low + addend;
     return {w.high + (low < w.low), low};
+}
+
+Words Minus(Words w, uint64_t subtrahend) {
+    const uint64_t low = w.low - subtrahend;
+    return {w.high - (low > w.low), low};
 }
 
 // The inverse of an odd number modulo 2^64: an odd number is its own inverse
@@ -507,6 +512,90 @@ TEST(SoftRoundingBoundaries, ProductsOfAllOnesBesideHalfAtTheEndsOfTheRange) {
             }
             EXPECT_TRUE(GivesInEveryForm(Operation::Multiply, a, b, expected)) << "result exponent " << exponent;
         }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Square root.
+//
+// For the unbiased exponent e and the significand s the radicand is
+// N = s * 2^63 when e is even and s * 2^64 when it is odd, in [2^126, 2^128),
+// and the root's significand is sqrt(N) rounded. With q = floor(sqrt(N)) and
+// N = q^2 + q + c (so -q <= c <= q), sqrt(N) lies above the midpoint q + 1/2
+// exactly when N > q^2 + q + 1/4, that is when c >= 1, by about
+// (c - 1/4) / (2q + 1). It is never exactly there: that needs
+// 4N = (2q + 1)^2, an even number equal to an odd one. Nor is c ever odd, N
+// and q^2 + q being even; so the radicands nearest the midpoint are c = 0
+// (just below it) and c = 2 (just above), then c = -2 and c = 4.
+//
+// A case is built from c: the radicand's 63 or 64 zero bits make
+// q^2 + q + c = 0 modulo 2^k, and as the derivative 2q + 1 is odd, each
+// solution modulo 2 (q = 0 and q = 1) lifts to exactly one modulo 2^k, one
+// bit at a time. Of the roots in [2^63, 2^64) they give, those whose radicand
+// lies within its placing are the cases (for some c only one placing has
+// one). Besides the nearest c, c = 2^50 to 2^52 puts the root 2^-15 to 2^-12
+// units from the midpoint, on both sides of where the software's rounding
+// passes from the exact remainder's decision to its estimate's.
+
+// The solution modulo 2^k of q^2 + q + c = 0 (c even) that is `start` modulo 2.
+uint64_t LiftedRoot(int64_t c, uint64_t start, int k) {
+    uint64_t q = start;
+    for (int bit = 1; bit < k; ++bit) {
+        const uint64_t f = q * q + q + static_cast<uint64_t>(c);  // zero below `bit`
+        if (((f >> bit) & 1) != 0) {
+            q += uint64_t{1} << bit;
+        }
+    }
+    return q;
+}
+
+TEST(SoftRoundingBoundaries, SquareRootsBesideTheMidpoint) {
+    constexpr int64_t Far = int64_t{1} << 50;
+    for (const int64_t c : {-4 * Far, -2 * Far, -Far, int64_t{-8}, int64_t{-6}, int64_t{-4}, int64_t{-2}, int64_t{0},
+                            int64_t{2}, int64_t{4}, int64_t{6}, int64_t{8}, Far, 2 * Far, 4 * Far}) {
+        bool any = false;
+        for (const int k : {63, 64}) {
+            for (const uint64_t start : {uint64_t{0}, uint64_t{1}}) {
+                const uint64_t q = LiftedRoot(c, start, k) | (k == 63 ? IntegerBit : 0);
+                if ((q & IntegerBit) == 0) {
+                    continue;
+                }
+                const Words squarePlusRoot = Plus(FullProduct(q, q), q);
+                const Words n = c >= 0 ? Plus(squarePlusRoot, static_cast<uint64_t>(c))
+                                       : Minus(squarePlusRoot, static_cast<uint64_t>(-c));
+                const bool inPlacing = k == 64 ? (n.high >> 63) != 0 : (n.high >> 62) == 1;
+                if (!inPlacing) {
+                    continue;
+                }
+                any = true;
+                ASSERT_EQ(k == 64 ? n.low : n.low << 1, 0u) << "c " << c;
+                const uint64_t s = k == 64 ? n.high : (n.high << 1) | (n.low >> 63);
+                // The construction against exact arithmetic: q is the root,
+                // and sqrt(N) lies above q + 1/2 exactly when c > 0.
+                const ExactInteger radicand = ExactInteger(s).ShiftedLeft(k);
+                ExactInteger next(q);
+                next.Add(1);
+                ExactInteger twiceNext = ExactInteger(q).ShiftedLeft(1);
+                twiceNext.Add(1);
+                const std::string name = "c " + std::to_string(c) + ", " + Hex(X(0x3FFF, s));
+                ASSERT_LT(CompareExact(ExactInteger(q) * ExactInteger(q), radicand), 0) << name;
+                ASSERT_LT(CompareExact(radicand, next * next), 0) << name;
+                const int side = CompareExact(radicand.ShiftedLeft(2), twiceNext * twiceNext);
+                ASSERT_NE(side, 0) << name;
+                ASSERT_EQ(side > 0, c > 0) << name;
+                const uint64_t root = q + (side > 0 ? 1 : 0);
+                // Even exponents in the middle and at both ends of the range, or odd ones.
+                const uint16_t fields[2][3] = {{0x3FFF, 0x0001, 0x7FFD}, {0x4000, 0x0002, 0x7FFE}};
+                for (const uint16_t field : fields[k - 63]) {
+                    // sqrt(s * 2^(e - 63)) = sqrt(N) * 2^((e - 63 - k) / 2).
+                    const int e = field - ExponentBias;
+                    const int rootField = (e - 63 - k) / 2 + 63 + ExponentBias;
+                    const Result expected{X(static_cast<uint16_t>(rootField), root), P};
+                    EXPECT_TRUE(GivesInEveryForm(Operation::SquareRoot, X(field, s), X(field, s), expected)) << name;
+                }
+            }
+        }
+        EXPECT_TRUE(any) << "no radicand for c " << c;
     }
 }
 
