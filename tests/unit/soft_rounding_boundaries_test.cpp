@@ -4,7 +4,7 @@
 // operation's significands and at the ends of the exponent range. Random
 // operands come within a unit of such a point about once in 2^63 cases, so
 // the cases here are built: each starts from the rounding it is to meet and
-// derives its operands (each operation says how, above its test).
+// derives its operands (each operation says how, above its tests).
 //
 // Every case runs through the packed operation and through the same core on
 // Registers (the register path's form, with its sticky flags); both must give
@@ -402,10 +402,10 @@ std::optional<Product> ProductWithBitsBelow(uint64_t x, bool atOrAbove127, int d
     return std::nullopt;
 }
 
-// Whether some y makes x * y have the bits below 2^(m - 1) + d: an exact half
-// with an odd x needs y = 2^63 at or above 2^127, where the product is below
-// it, and y = 3 * 2^62 below 2^127, where the product is below it only for
-// x < 2^65 / 3.
+// Whether some y gives x * y the bits t below its last place: an odd t needs
+// an odd x, and an exact half with an odd x needs y = 2^63 at or above 2^127,
+// where the product lies below 2^127 after all, or y = 3 * 2^62 below it,
+// where the product stays below 2^127 only for x < 2^65 / 3.
 bool CanHaveBitsBelow(uint64_t x, bool atOrAbove127, int d) {
     const int a = std::countr_zero(x);
     if (d != 0) {
