@@ -4,8 +4,8 @@
 // title with a version in the README, the Windows README and the page.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -26,21 +26,82 @@ struct Release {
     std::string date;
 };
 
-// "## 1.1.0 - 2026-12-25" headings, in the order of the file.
-std::vector<Release> ChangelogReleases() {
-    const std::string text = Text(TOLVE_SOURCE_DIR "/CHANGELOG.md");
-    const std::regex heading(R"((^|\n)## ([^\n]*))");
-    const std::regex release(R"(([0-9]+\.[0-9]+\.[0-9]+) - ([0-9]{4}-[0-9]{2}-[0-9]{2}))");
-    std::vector<Release> releases;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), heading); it != std::sregex_iterator(); ++it) {
-        std::smatch parts;
-        const std::string line = (*it)[2];
-        EXPECT_TRUE(std::regex_match(line, parts, release)) << "CHANGELOG.md: \"## " << line << "\" is no version and date";
-        if (!parts.empty()) {
-            releases.push_back({parts[1], parts[2]});
+bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+// Three numbers with a point between each two: "1.1.0".
+bool IsVersion(const std::string& text) {
+    int numbers = 0;
+    size_t at = 0;
+    while (at < text.size() && IsDigit(text[at])) {
+        while (at < text.size() && IsDigit(text[at])) {
+            ++at;
+        }
+        ++numbers;
+        if (at < text.size() && text[at] == '.' && numbers < 3) {
+            ++at;
+        } else {
+            break;
         }
     }
+    return numbers == 3 && at == text.size();
+}
+
+// "2026-12-25".
+bool IsDate(const std::string& text) {
+    if (text.size() != 10) {
+        return false;
+    }
+    for (size_t at = 0; at < text.size(); ++at) {
+        if ((at == 4 || at == 7) ? text[at] != '-' : !IsDigit(text[at])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// "## 1.1.0 - 2026-12-25" headings, in the order of the file.
+std::vector<Release> ChangelogReleases() {
+    std::istringstream text(Text(TOLVE_SOURCE_DIR "/CHANGELOG.md"));
+    std::vector<Release> releases;
+    for (std::string line; std::getline(text, line);) {
+        if (line.rfind("## ", 0) != 0) {
+            continue;
+        }
+        const size_t dash = line.find(" - ");
+        const Release release{line.substr(3, dash - 3), dash == std::string::npos ? "" : line.substr(dash + 3)};
+        EXPECT_TRUE(dash != std::string::npos && IsVersion(release.version) && IsDate(release.date))
+            << "CHANGELOG.md: \"" << line << "\" is no version and date";
+        releases.push_back(release);
+    }
     return releases;
+}
+
+// Every "tolve 1.1.0", "tolve version 1.1.0", "tolve_1.1.0_amd64.deb" or
+// "tolve-1.1.0-windows-x86_64.zip" in a text: the versions it names.
+std::vector<std::string> NamedVersions(const std::string& text) {
+    std::vector<std::string> versions;
+    for (size_t at = text.find("tolve"); at != std::string::npos; at = text.find("tolve", at + 1)) {
+        size_t start = at + 5;
+        if (start >= text.size() || (text[start] != ' ' && text[start] != '_' && text[start] != '-')) {
+            continue;
+        }
+        ++start;
+        if (text.compare(start, 8, "version ") == 0) {
+            start += 8;
+        }
+        size_t end = start;
+        while (end < text.size() && (IsDigit(text[end]) || text[end] == '.')) {
+            ++end;
+        }
+        std::string version = text.substr(start, end - start);
+        while (!version.empty() && version.back() == '.') {
+            version.pop_back();  // the end of a sentence
+        }
+        if (IsVersion(version)) {
+            versions.push_back(version);
+        }
+    }
+    return versions;
 }
 
 std::tuple<int, int, int> Numbers(const std::string& version) {
@@ -71,17 +132,12 @@ TEST(DocumentedVersion, TheManualPageFooterShowsThisVersionAndItsDate) {
 }
 
 TEST(DocumentedVersion, EveryVersionADocumentNamesIsThisOne) {
-    // "tolve 1.1.0", "tolve version 1.1.0", "tolve_1.1.0_amd64.deb",
-    // "tolve-1.1.0-windows-x86_64.zip".
-    const std::regex named(R"(tolve[ _-](version )?([0-9]+\.[0-9]+\.[0-9]+))");
     for (const char* document : {"README.md", "doc/README-windows.txt", "doc/tolve.1"}) {
-        const std::string text = Text(std::string(TOLVE_SOURCE_DIR "/") + document);
-        int found = 0;
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), named); it != std::sregex_iterator(); ++it) {
-            EXPECT_EQ((*it)[2], TOLVE_VERSION) << document << ": \"" << it->str() << "\"";
-            ++found;
+        const std::vector<std::string> versions = NamedVersions(Text(std::string(TOLVE_SOURCE_DIR "/") + document));
+        EXPECT_FALSE(versions.empty()) << document << " does not show the version";
+        for (const std::string& version : versions) {
+            EXPECT_EQ(version, TOLVE_VERSION) << document;
         }
-        EXPECT_GT(found, 0) << document << " does not show the version";
     }
 }
 
