@@ -4,7 +4,8 @@
 #   usr/share/man/man1/tolve.1.gz        the manual page, gzip -9n
 #   usr/share/doc/tolve/copyright        the licence, machine-readable
 #   usr/share/doc/tolve/changelog.gz     CHANGELOG.md as a Debian change log
-#   usr/share/lintian/overrides/tolve    lintian's notes on the static link
+#   usr/share/lintian/overrides/tolve    lintian's notes on the static link,
+#                                        when the program is linked so
 # in place of the plain manual page, LICENSE and CHANGELOG.md. The
 # tarball keeps the tree as the install made it.
 #
@@ -140,7 +141,10 @@ file(WRITE ${doc}/changelog "${changelog}")
 tolve_gzip(${doc}/changelog ${doc}/changelog.gz)
 file(REMOVE ${doc}/changelog ${doc}/CHANGELOG.md)
 
-# Lintian's overrides, with the reasons for them.
+# Lintian's overrides, with the reasons for them: of the static link.
+if(NOT CPACK_TOLVE_STATIC)
+  return()
+endif()
 set(overrides ${root}/share/lintian/overrides)
 file(MAKE_DIRECTORY ${overrides})
 file(CHMOD ${root}/share/lintian ${overrides} PERMISSIONS

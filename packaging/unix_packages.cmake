@@ -64,6 +64,15 @@ if(tolve_debian_arch)
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${tolve_debian_arch})
 endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION math)
+# A statically linked program depends on nothing; linked otherwise (no
+# static C library, TOLVE_STATIC_LINK off), the package depends on the
+# shared libraries it uses, as dpkg-shlibdeps finds them.
+if(TOLVE_LINK_OPTIONS STREQUAL "-static")
+  set(CPACK_TOLVE_STATIC ON)
+else()
+  set(CPACK_TOLVE_STATIC OFF)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The long description; cpack puts the summary above it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "tolve reads a closed ring of circles from the file tolve.in in the

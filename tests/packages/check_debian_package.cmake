@@ -62,15 +62,31 @@ foreach(entry IN LISTS entries)
     list(APPEND files ${CMAKE_MATCH_1})
   endif()
 endforeach()
-list(SORT files)
+set(tree ${SCRATCH}/tree)
+run(${DPKG_DEB} -x ${deb} ${tree})
+
+# A statically linked program (no program interpreter) goes with lintian's
+# override of the static link and depends on nothing; another depends on
+# its shared libraries and needs no override.
+run(${READELF} -lW ${tree}/usr/bin/tolve)
+string(FIND "${out}" "Requesting program interpreter" interpreter)
+run(${DPKG_DEB} -f ${deb} Depends)
+string(STRIP "${out}" depends)
 set(expected usr/bin/tolve usr/share/doc/tolve/changelog.gz usr/share/doc/tolve/copyright
-             usr/share/lintian/overrides/tolve usr/share/man/man1/tolve.1.gz)
+             usr/share/man/man1/tolve.1.gz)
+if(interpreter EQUAL -1)
+  list(APPEND expected usr/share/lintian/overrides/tolve)
+  if(NOT depends STREQUAL "")
+    message(FATAL_ERROR "the program is linked statically, yet the package depends on ${depends}")
+  endif()
+elseif(NOT depends MATCHES "libc6")
+  message(FATAL_ERROR "the program is linked dynamically, yet the package depends on \"${depends}\"")
+endif()
+list(SORT files)
+list(SORT expected)
 if(NOT files STREQUAL expected)
   message(FATAL_ERROR "the package holds\n  ${files}\nnot\n  ${expected}")
 endif()
-
-set(tree ${SCRATCH}/tree)
-run(${DPKG_DEB} -x ${deb} ${tree})
 
 # The architecture is the program's: what the ELF header says it runs on.
 set(machines
