@@ -11,6 +11,7 @@
 #include "solver/ring_constants.h"
 #include "solver/ring_data.h"
 #include "textio/number_input.h"
+#include "textio/program_channels.h"
 #include "textio/real_output.h"
 #include "textio/text_channel.h"
 

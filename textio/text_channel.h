@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "host/host_files.h"
-#include "runtime/standard_channels.h"
 
 namespace tolve {
 
@@ -27,9 +26,6 @@ struct TextChannel {
 
 extern TextChannel Input;
 extern TextChannel Output;
-
-// Input and Output for start-up and the termination sequence.
-extern const StandardChannels ProgramChannels;
 
 void BindName(TextChannel& channel, const char* name);
 void OpenForReading(TextChannel& channel);

@@ -17,17 +17,18 @@ namespace detail {
 // radicand N = T * 2^64 + L with T in [2^62, 2^64); all values are
 // fixed-point fractions, t = T / 2^64 in [1/4, 1):
 //  1. h0 ~ 1/(2 sqrt t) by linear interpolation in a table, 512 steps over
-//     [1/4, 1/2) and 512 over [1/2, 1), good to 2^-21.9, and g0 = 2 t h0 ~
+//     [1/4, 1/2) and 512 over [1/2, 1), good to 2^-21.4, and g0 = 2 t h0 ~
 //     sqrt t;
 //  2. one step of the coupled iteration r = 1/2 - g h, g += g r, h += h r,
-//     after which both are good to 2^-43 (the error is 3/2 of the square of
-//     the one before);
+//     after which both are good to 2^-42.2 (the error is 3/2 of the square
+//     of the one before);
 //  3. one Newton step on the exact remainder N - (2^64 g)^2, which gives the
-//     root to within about 2^-21 units of its last place, with 40 bits
-//     below that place.
+//     root to within 2^-20.4 units of its last place, with 40 bits below
+//     that place.
 // Those 40 bits tell the rounding unless they lie within 2^-14 units of a
-// rounding boundary or of an exact root: there (about one root in 5,000,
-// and every exact one) the candidate's exact remainder decides.
+// rounding boundary or of an exact root: there (about one root in 4,000,
+// and every exact one) the candidate's exact remainder decides. The bounds
+// are proved, step of the table by step, in tests/unit/soft_sqrt_test.cpp.
 
 constexpr uint64_t IntegerSquareRoot(uint64_t n) {
     uint64_t low = 0;
@@ -84,41 +85,66 @@ constexpr int64_t ProductHighSigned(uint64_t u, int64_t s) {
     return static_cast<int64_t>(ProductHigh(u, static_cast<uint64_t>(s)) - (u & negative));
 }
 
+// The interpolation of step 1: h0 ~ 2^63 / sqrt t for t = T / 2^64. The nine
+// bits below the leading one choose the step, the 32 below those place t in
+// it.
+[[gnu::always_inline]] inline uint64_t InterpolatedHalfReciprocalRoot(uint64_t t) {
+    const bool upper = (t >> 63) != 0;
+    const uint64_t aligned = upper ? t : t << 1;
+    const size_t j = static_cast<size_t>((aligned >> 54) - 512);
+    const uint64_t fraction = (aligned >> 22) & 0xFFFFFFFFu;
+    const uint32_t* const table = upper ? HalfReciprocalRoots.upper.data() : HalfReciprocalRoots.lower.data();
+    return (uint64_t{table[j]} << 32) - (table[j] - table[j + 1]) * fraction;
+}
+
+// Steps 1 and 2 for t = T / 2^64: the estimate of sqrt(T * 2^64), below
+// 2^64, and h1 ~ 2^63 / sqrt t, below 2^64 as well.
+struct RootEstimate {
+    uint64_t root;
+    uint64_t halfReciprocal;
+};
+
+[[gnu::always_inline]] inline RootEstimate EstimateRoot(uint64_t t) {
+    // 1. The table, and g0 = 2 t h0 (g is held at 2^63: below 2^63 in
+    // every step, so that no estimate overflows).
+    const uint64_t h0 = InterpolatedHalfReciprocalRoot(t);
+    const uint64_t g0 = ProductHigh(t, h0);
+    // 2. r = 1/2 - g0 h0, at 2^64. The step is taken on 2 g0, which is
+    // below 2^64 and is the estimate of the root itself: 2 g1 = 2 g0 +
+    // 2 g0 r.
+    const uint64_t twiceG0 = g0 << 1;
+    const auto r = static_cast<int64_t>(IntegerBit - ProductHigh(twiceG0, h0));
+    const uint64_t estimate = twiceG0 + static_cast<uint64_t>(ProductHighSigned(twiceG0, r));
+    const uint64_t h1 = h0 + static_cast<uint64_t>(ProductHighSigned(h0, r));
+    return {estimate, h1};
+}
+
 struct RootAndRemainder {
     uint64_t root;
     Wide remainder;
 };
 
-// floor(sqrt(n)) and n minus its square, for n in [2^126, 2^128), from an
-// estimate within a unit of the root; should it not be, bisection finds the
-// root all the same.
-[[gnu::cold, gnu::noinline]] inline RootAndRemainder ExactRoot(Wide n, uint64_t estimate) {
-    uint64_t q = estimate < IntegerBit ? IntegerBit : estimate;
-    for (int step = 0; step < 4; ++step) {
-        const Wide square = Product(q, q);
-        if (Less(n, square)) {
-            --q;
-            continue;
-        }
-        const Wide remainder = Difference(n, square);
-        // (q + 1)^2 = q^2 + 2q + 1 > n: q is the root.
-        if (Less(remainder, Sum(ShiftLeft(WideOf(0, q), 1), WideOf(0, 1)))) {
-            return {q, remainder};
-        }
-        ++q;
+// floor(sqrt(n)) and n minus its square, for n in [2^126, 2^128), from a
+// candidate within a unit of the root, as the Newton step's always is.
+[[gnu::cold, gnu::noinline]] inline RootAndRemainder ExactRoot(Wide n, uint64_t candidate) {
+    uint64_t root = candidate;
+    if (Less(n, Product(root, root))) {
+        --root;
     }
-    uint64_t low = IntegerBit;
-    uint64_t high = ~uint64_t{0};
-    while (low < high) {
-        const uint64_t middle = low + (high - low + 1) / 2;
-        if (Less(n, Product(middle, middle))) {
-            high = middle - 1;
-        } else {
-            low = middle;
-        }
+    Wide remainder = Difference(n, Product(root, root));
+    // (root + 1)^2 = root^2 + 2 root + 1.
+    const Wide step = Sum(ShiftLeft(WideOf(0, root), 1), WideOf(0, 1));
+    if (!Less(remainder, step)) {
+        remainder = Difference(remainder, step);
+        ++root;
     }
-    return {low, Difference(n, Product(low, low))};
+    return {root, remainder};
 }
+
+// How near the 40 bits below the root's last place (at 2^40) may come to a
+// half unit or a whole one before the candidate's exact remainder decides:
+// 2^-14 units, far above the Newton step's error.
+constexpr uint64_t CandidateWindow = uint64_t{1} << 26;
 
 // The root of n = T * 2^64 + L, n in [2^126, 2^128), and the 64 bits below
 // its last place as RoundPack reads them.
@@ -128,24 +154,9 @@ struct RootAndBelow {
 };
 
 [[gnu::always_inline]] inline RootAndBelow SquareRootWide(Wide n) {
-    const uint64_t t = High(n);
-    // 1. The table, and g0 = 2 t h0 (g is held at 2^63: below 2^63 in
-    // every step, so that no estimate overflows). The nine bits below the
-    // leading one choose the step, the 32 below those place t in it.
-    const bool upper = (t >> 63) != 0;
-    const uint64_t aligned = upper ? t : t << 1;
-    const size_t j = static_cast<size_t>((aligned >> 54) - 512);
-    const uint64_t fraction = (aligned >> 22) & 0xFFFFFFFFu;
-    const uint32_t* const table = upper ? HalfReciprocalRoots.upper.data() : HalfReciprocalRoots.lower.data();
-    const uint64_t h0 = (uint64_t{table[j]} << 32) - (table[j] - table[j + 1]) * fraction;
-    const uint64_t g0 = ProductHigh(t, h0);
-    // 2. r = 1/2 - g0 h0, at 2^64. The step is taken on 2 g0, which is
-    // below 2^64 and is the estimate of the root itself: 2 g1 = 2 g0 +
-    // 2 g0 r.
-    const uint64_t twiceG0 = g0 << 1;
-    const auto r = static_cast<int64_t>(IntegerBit - ProductHigh(twiceG0, h0));
-    const uint64_t estimate = twiceG0 + static_cast<uint64_t>(ProductHighSigned(twiceG0, r));
-    const uint64_t h1 = h0 + static_cast<uint64_t>(ProductHighSigned(h0, r));
+    const RootEstimate first = EstimateRoot(High(n));
+    const uint64_t estimate = first.root;
+    const uint64_t h1 = first.halfReciprocal;
     // 3. The exact remainder, below 2^87 in magnitude, times h1: the
     // correction to the root, with 40 bits below its last place.
     const Wide remainder = Difference(n, Product(estimate, estimate));
@@ -154,8 +165,7 @@ struct RootAndBelow {
     const uint64_t root = estimate + static_cast<uint64_t>(correction >> 40);
     const uint64_t below = static_cast<uint64_t>(correction) & ((uint64_t{1} << 40) - 1);
     // Near a boundary the estimate does not decide.
-    constexpr uint64_t Window = uint64_t{1} << 26;
-    if (((below + Window) & ((uint64_t{1} << 39) - 1)) < 2 * Window) [[unlikely]] {
+    if (((below + CandidateWindow) & ((uint64_t{1} << 39) - 1)) < 2 * CandidateWindow) [[unlikely]] {
         const RootAndRemainder exact = ExactRoot(n, root);
         // The root is never exactly halfway between two integers, so the
         // remainder tells below or above half a unit.

@@ -25,6 +25,7 @@
 #include "tests/support/program_end.h"
 #include "tests/support/scripted_files.h"
 #include "textio/number_input.h"
+#include "textio/program_channels.h"
 #include "textio/text_channel.h"
 
 #if TOLVE_FUZZ_HAVE_MPFR

@@ -6,6 +6,7 @@
 
 #include "runtime/io_result.h"
 #include "runtime/termination.h"
+#include "textio/program_channels.h"
 #include "textio/text_channel.h"
 
 namespace tolve::testing {

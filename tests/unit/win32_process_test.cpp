@@ -30,6 +30,7 @@
 #include "tests/support/run_in_child.h"
 #include "tests/support/temporary_directory.h"
 #include "textio/number_input.h"
+#include "textio/program_channels.h"
 #include "textio/text_channel.h"
 
 namespace tolve {

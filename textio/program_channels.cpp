@@ -1,4 +1,6 @@
 // Input and Output as start-up and the termination sequence see them.
+#include "textio/program_channels.h"
+
 #include "textio/text_channel.h"
 
 namespace tolve {
