@@ -7,6 +7,7 @@ const { parentPort, workerData } = require('node:worker_threads');
 const fs = require('node:fs');
 const { Wasi, ProcessExit, WasiError } = require('./wasi.js');
 const { Slot, BREAK_PENDING, DATA_SIZE } = require('./shared_state.js');
+const { testUnwindingImports, importsTestUnwinding } = require('./test_unwinding.js');
 
 const state = new Int32Array(workerData.state);
 const data = new Uint8Array(workerData.data);
@@ -63,10 +64,15 @@ function run() {
         args: workerData.args,
         env: workerData.env,
         root: workerData.root,
+        moreDirectories: workerData.moreDirectories,
         beforeCall,
         pipeReader,
     });
-    instance = new WebAssembly.Instance(workerData.module, { wasi_snapshot_preview1: wasi.wasiImport });
+    const imports = { wasi_snapshot_preview1: wasi.wasiImport };
+    if (importsTestUnwinding(workerData.module)) {
+        imports.tolve_test = testUnwindingImports(() => instance);
+    }
+    instance = new WebAssembly.Instance(workerData.module, imports);
     wasi.setMemory(instance.exports.memory);
     try {
         instance.exports._start();

@@ -135,8 +135,9 @@ class PipeStreams {
 }
 
 // Runs the module at `modulePath` with `args` (the first its name) and
-// ends the process with its exit status.
-function runModule(modulePath, args) {
+// ends the process with its exit status. `moreDirectories` are granted
+// beside the current one, each under its own absolute name.
+function runModule(modulePath, args, moreDirectories = []) {
     const state = new Int32Array(new SharedArrayBuffer(4 * SLOT_COUNT));
     const data = new Uint8Array(new SharedArrayBuffer(DATA_SIZE));
     const takeBreak = () => {
@@ -164,6 +165,7 @@ function runModule(modulePath, args) {
             args,
             env: processEnvironment(),
             root: process.cwd(),
+            moreDirectories,
             state: state.buffer,
             data: data.buffer,
         },

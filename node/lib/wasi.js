@@ -80,6 +80,27 @@ function errnoOf(error) {
     throw error;
 }
 
+function hostPathOf(root, components) {
+    return components.length === 0 ? root : path.join(root, ...components);
+}
+
+// A link's target as components still to walk: relative to the link's
+// directory, or, when absolute, from the granted directory, which it must
+// lie in.
+function linkComponents(root, target) {
+    if (!path.isAbsolute(target)) {
+        return target.split('/');
+    }
+    const relative = path.relative(root, path.resolve(target));
+    if (relative === '') {
+        return [];
+    }
+    if (relative.startsWith('..') || path.isAbsolute(relative)) {
+        throw new WasiError(ERRNO.ENOTCAPABLE);
+    }
+    return relative.split(path.sep);
+}
+
 function fileTypeOf(stats) {
     if (stats.isFile()) return FILETYPE.REGULAR_FILE;
     if (stats.isDirectory()) return FILETYPE.DIRECTORY;
@@ -110,9 +131,15 @@ class Wasi {
             [0, { kind: 'stdio', hostFd: 0 }],
             [1, { kind: 'stdio', hostFd: 1 }],
             [2, { kind: 'stdio', hostFd: 2 }],
-            [3, { kind: 'directory', hostPath: root, components: [], preopen: '.' }],
+            [3, { kind: 'directory', root, components: [], preopen: '.' }],
         ]);
-        this.root = root;
+        // More directories, each granted under its own absolute name, for
+        // a module that reads files elsewhere (the test executables read
+        // the sources' data files).
+        for (const directory of options.moreDirectories || []) {
+            const real = fs.realpathSync(directory);
+            this.handles.set(this.handles.size, { kind: 'directory', root: real, components: [], preopen: directory });
+        }
         this.wasiImport = this.makeImports();
     }
 
@@ -165,6 +192,7 @@ class Wasi {
         if (name.startsWith('/')) {
             throw new WasiError(ERRNO.ENOTCAPABLE);
         }
+        const root = dir.root;
         const done = [...dir.components];
         let pending = name.split('/');
         let links = 0;
@@ -174,7 +202,7 @@ class Wasi {
             if (part === '' || part === '.') {
                 if (last && part === '' && done.length > 0) {
                     // A trailing slash: the name must be a directory.
-                    const stats = fs.statSync(this.hostPath(done), { throwIfNoEntry: false });
+                    const stats = fs.statSync(hostPathOf(root, done), { throwIfNoEntry: false });
                     if (stats && !stats.isDirectory()) {
                         throw new WasiError(ERRNO.ENOTDIR);
                     }
@@ -191,7 +219,7 @@ class Wasi {
             const candidate = [...done, part];
             let stats;
             try {
-                stats = fs.lstatSync(this.hostPath(candidate));
+                stats = fs.lstatSync(hostPathOf(root, candidate));
             } catch (error) {
                 if (error.code === 'ENOENT' && !last) {
                     throw new WasiError(ERRNO.ENOENT);
@@ -206,8 +234,8 @@ class Wasi {
                 if (++links > LINK_LIMIT) {
                     throw new WasiError(ERRNO.ELOOP);
                 }
-                const target = fs.readlinkSync(this.hostPath(candidate));
-                pending = [...this.linkComponents(target, done), ...pending];
+                const target = fs.readlinkSync(hostPathOf(root, candidate));
+                pending = [...linkComponents(root, target), ...pending];
                 if (path.isAbsolute(target)) {
                     done.length = 0;
                 }
@@ -218,28 +246,12 @@ class Wasi {
             }
             done.push(part);
         }
-        return done;
+        return { root, components: done };
     }
 
-    // A link's target as components still to walk: relative to the link's
-    // directory, or, when absolute, from the granted directory, which it
-    // must lie in.
-    linkComponents(target, done) {
-        if (!path.isAbsolute(target)) {
-            return target.split('/');
-        }
-        const relative = path.relative(this.root, path.resolve(target));
-        if (relative === '' ) {
-            return [];
-        }
-        if (relative.startsWith('..') || path.isAbsolute(relative)) {
-            throw new WasiError(ERRNO.ENOTCAPABLE);
-        }
-        return relative.split(path.sep);
-    }
-
-    hostPath(components) {
-        return components.length === 0 ? this.root : path.join(this.root, ...components);
+    // The host's path of what `resolve` found.
+    hostPath(resolved) {
+        return hostPathOf(resolved.root, resolved.components);
     }
 
     writeFileStat(pointer, stats) {
@@ -256,7 +268,7 @@ class Wasi {
 
     handleStats(handle) {
         if (handle.kind === 'directory') {
-            return fs.statSync(handle.hostPath, { bigint: true });
+            return fs.statSync(hostPathOf(handle.root, handle.components), { bigint: true });
         }
         return fs.fstatSync(handle.hostFd, { bigint: true });
     }
@@ -287,20 +299,24 @@ class Wasi {
     }
 
     calls() {
+        // Strings are handed over as their bytes (the environment's as the
+        // process has them), each ended by a NUL.
+        const bytesOf = (text) => (typeof text === 'string' ? Buffer.from(text, 'utf8') : Buffer.from(text));
         const putStrings = (strings, tablePointer, bufferPointer) => {
             const view = this.view();
             let at = bufferPointer;
             strings.forEach((text, index) => {
-                const encoded = Buffer.from(text + '\0', 'utf8');
+                const encoded = bytesOf(text);
                 this.bytes(at, encoded.length).set(encoded);
+                this.bytes(at + encoded.length, 1)[0] = 0;
                 view.setUint32(tablePointer + 4 * index, at, true);
-                at += encoded.length;
+                at += encoded.length + 1;
             });
         };
         const putSizes = (strings, countPointer, sizePointer) => {
             const view = this.view();
             view.setUint32(countPointer, strings.length, true);
-            view.setUint32(sizePointer, strings.reduce((sum, text) => sum + Buffer.byteLength(text) + 1, 0), true);
+            view.setUint32(sizePointer, strings.reduce((sum, text) => sum + bytesOf(text).length + 1, 0), true);
         };
         const iovecs = (pointer, count) => {
             const view = this.view();
@@ -440,13 +456,13 @@ class Wasi {
             path_open: (dirFd, lookupFlags, pointer, length, oflags, rightsBase, rightsInheriting, fdflags, fdPointer) =>
                 this.open(dirFd, lookupFlags, this.string(pointer, length), oflags, rightsBase, fdflags, fdPointer),
             path_filestat_get: (dirFd, lookupFlags, pointer, length, statPointer) => {
-                const components = this.resolve(this.handle(dirFd), this.string(pointer, length),
+                const resolved = this.resolve(this.handle(dirFd), this.string(pointer, length),
                     (lookupFlags & LOOKUP_SYMLINK_FOLLOW) !== 0);
-                this.writeFileStat(statPointer, fs.lstatSync(this.hostPath(components), { bigint: true }));
+                this.writeFileStat(statPointer, fs.lstatSync(this.hostPath(resolved), { bigint: true }));
             },
             path_readlink: (dirFd, pointer, length, buffer, bufferLength, usedPointer) => {
-                const components = this.resolve(this.handle(dirFd), this.string(pointer, length), false);
-                const target = fs.readlinkSync(this.hostPath(components), { encoding: 'buffer' });
+                const resolved = this.resolve(this.handle(dirFd), this.string(pointer, length), false);
+                const target = fs.readlinkSync(this.hostPath(resolved), { encoding: 'buffer' });
                 const used = Math.min(target.length, bufferLength);
                 this.bytes(buffer, used).set(target.subarray(0, used));
                 this.view().setUint32(usedPointer, used, true);
@@ -469,6 +485,33 @@ class Wasi {
                 fs.symlinkSync(this.string(targetPointer, targetLength),
                     this.hostPath(this.resolve(this.handle(dirFd), this.string(pointer, length), false)));
             },
+            // Entries from the one numbered `cookie` on, each a 24-byte
+            // header (the next entry's cookie, inode, name length, type) and
+            // its name, as many as fit; the last may be cut short.
+            fd_readdir: (fd, buffer, bufferLength, cookie, usedPointer) => {
+                const handle = this.handle(fd);
+                if (handle.kind !== 'directory') {
+                    return ERRNO.ENOTDIR;
+                }
+                const directory = hostPathOf(handle.root, handle.components);
+                const names = ['.', '..', ...fs.readdirSync(directory).sort()];
+                const view = this.view();
+                let used = 0;
+                for (let index = Number(cookie); index < names.length && used < bufferLength; ++index) {
+                    const name = Buffer.from(names[index]);
+                    const stats = fs.lstatSync(path.join(directory, names[index]), { bigint: true });
+                    const header = new DataView(new ArrayBuffer(24));
+                    header.setBigUint64(0, BigInt(index + 1), true);
+                    header.setBigUint64(8, stats.ino, true);
+                    header.setUint32(16, name.length, true);
+                    header.setUint8(20, fileTypeOf(stats));
+                    const entry = Buffer.concat([Buffer.from(header.buffer), name]);
+                    const length = Math.min(entry.length, bufferLength - used);
+                    this.bytes(buffer + used, length).set(entry.subarray(0, length));
+                    used += length;
+                }
+                view.setUint32(usedPointer, used, true);
+            },
             poll_oneoff: () => ERRNO.ENOTSUP,
         };
     }
@@ -482,14 +525,14 @@ class Wasi {
     }
 
     open(dirFd, lookupFlags, name, oflags, rightsBase, fdflags, fdPointer) {
-        const components = this.resolve(this.handle(dirFd), name, (lookupFlags & LOOKUP_SYMLINK_FOLLOW) !== 0);
-        const hostPath = this.hostPath(components);
+        const resolved = this.resolve(this.handle(dirFd), name, (lookupFlags & LOOKUP_SYMLINK_FOLLOW) !== 0);
+        const hostPath = this.hostPath(resolved);
         if (oflags & OFLAGS.DIRECTORY) {
             const stats = fs.statSync(hostPath);
             if (!stats.isDirectory()) {
                 return ERRNO.ENOTDIR;
             }
-            const fd = this.addHandle({ kind: 'directory', hostPath, components });
+            const fd = this.addHandle({ kind: 'directory', root: resolved.root, components: resolved.components });
             this.view().setUint32(fdPointer, fd, true);
             return ERRNO.SUCCESS;
         }
