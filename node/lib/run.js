@@ -8,7 +8,6 @@
 const fs = require('node:fs');
 const path = require('node:path');
 const childProcess = require('node:child_process');
-const v8 = require('node:v8');
 const { Worker } = require('node:worker_threads');
 const { Slot, SLOT_COUNT, BREAK_PENDING } = require('./shared_state.js');
 
@@ -99,9 +98,6 @@ function runModule(modulePath, args, moreDirectories = []) {
         // killing the process.
         process.on('SIGXFSZ', () => {});
     }
-    // The module's code compiled once by the optimizing compiler, not first
-    // by the quick one and then again, function by function, as it runs.
-    v8.setFlagsFromString('--no-liftoff');
     let module;
     try {
         module = new WebAssembly.Module(fs.readFileSync(modulePath));
