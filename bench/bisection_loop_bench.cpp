@@ -3,7 +3,10 @@
 // FindCentralRadiusOn/software, for a host without Google Benchmark (the
 // WebAssembly build, where it runs under the Node runner in one process,
 // module compiled once). Runs whole searches for at least the seconds
-// given (default 0.1) after one search to warm up, checks that every search
+// given (default 0.1) after searches for 0.2 s to warm up (the engine
+// compiles the search's code again, optimized, once it has run a while,
+// and on one CPU that compilation takes turns with the searches), checks
+// that every search
 // gave the first one's result bit for bit, and prints the time per search
 // as Google Benchmark's JSON does, so that bench/run-benchmarks reads both
 // alike:
@@ -37,6 +40,9 @@ int Run(double seconds) {
     FindCentralRadius();
     const Extended first = ring.centralRadius;
     using Clock = std::chrono::steady_clock;
+    for (const auto warm = Clock::now() + std::chrono::milliseconds(200); Clock::now() < warm;) {
+        FindCentralRadius();
+    }
     const auto start = Clock::now();
     const auto until = start + std::chrono::duration<double>(seconds);
     long searches = 0;

@@ -42,7 +42,7 @@ const blocking = {
     },
 };
 
-function run() {
+function run(module) {
     const wasi = new Wasi({
         args: workerData.args,
         env: workerData.env,
@@ -52,10 +52,10 @@ function run() {
         blocking,
     });
     const imports = { wasi_snapshot_preview1: wasi.wasiImport };
-    if (importsTestUnwinding(workerData.module)) {
+    if (importsTestUnwinding(module)) {
         imports.tolve_test = testUnwindingImports(() => instance);
     }
-    instance = new WebAssembly.Instance(workerData.module, imports);
+    instance = new WebAssembly.Instance(module, imports);
     wasi.setMemory(instance.exports.memory);
     try {
         instance.exports._start();
@@ -73,4 +73,8 @@ function run() {
     }
 }
 
-parentPort.postMessage({ op: 'exit', status: run() });
+// The module comes from the main thread, which compiles it while this
+// thread starts.
+parentPort.once('message', ({ module }) => {
+    parentPort.postMessage({ op: 'exit', status: run(module) });
+});

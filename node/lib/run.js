@@ -98,16 +98,10 @@ function runModule(modulePath, args, moreDirectories = []) {
         // killing the process.
         process.on('SIGXFSZ', () => {});
     }
-    let module;
-    try {
-        module = new WebAssembly.Module(fs.readFileSync(modulePath));
-    } catch (error) {
-        fs.writeSync(2, `${path.basename(modulePath)}: ${error.message}\n`);
-        process.exit(126);
-    }
+    // The worker starts first: the module is compiled here while it sets
+    // itself up, and sent to it.
     const worker = new Worker(path.join(__dirname, 'module_worker.js'), {
         workerData: {
-            module,
             args,
             env: processEnvironment(),
             root: process.cwd(),
@@ -125,6 +119,12 @@ function runModule(modulePath, args, moreDirectories = []) {
         // memory does not grow with what the module reads.
         resourceLimits: { maxYoungGenerationSizeMb: 1 },
     });
+    try {
+        worker.postMessage({ module: new WebAssembly.Module(fs.readFileSync(modulePath)) });
+    } catch (error) {
+        fs.writeSync(2, `${path.basename(modulePath)}: ${error.message}\n`);
+        process.exit(126);
+    }
     worker.on('message', (message) => {
         if (message.op === 'exit') {
             process.exit(message.status);
