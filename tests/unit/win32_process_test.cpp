@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -158,7 +159,7 @@ protected:
             return;
         }
         directory_.emplace("tolve-proc");
-        folder = directory_->Path().string();
+        folder = directory_->Path();
         SetEnvironmentVariableA(FolderEntry, folder.c_str());
         ASSERT_LE(PathOf("tolve.out").size(), MaxChannelNameLength) << "a channel takes no longer name";
     }
