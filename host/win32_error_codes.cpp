@@ -21,8 +21,15 @@ constexpr DWORD UnknownMediaType = 26;
 
 constexpr Win32ErrorCodes Rows[] = {
     {0,                         TOLVE_ON_EVERY_CALL(GeneralFailure)},
-    {ERROR_FILE_NOT_FOUND,      TOLVE_ON_EVERY_CALL(FileNotFound)},
+    // A create makes the last name when it is missing, so a name it does
+    // not find is a directory missing on the way: so Wine reports a link
+    // into a missing directory, which it cannot tell from a link to a
+    // missing file when it only opens the name.
+    {ERROR_FILE_NOT_FOUND,      {FileNotFound, PathNotFound, FileNotFound, FileNotFound, FileNotFound, FileNotFound}},
     {ERROR_PATH_NOT_FOUND,      TOLVE_ON_EVERY_CALL(PathNotFound)},
+    // Links on the way that go round in a loop: the path cannot be
+    // followed, as POSIX reports too many links.
+    {ERROR_CANT_RESOLVE_FILENAME, TOLVE_ON_EVERY_CALL(PathNotFound)},
     {ERROR_TOO_MANY_OPEN_FILES, TOLVE_ON_EVERY_CALL(TooManyOpenFiles)},
     {ERROR_ACCESS_DENIED,       TOLVE_ON_EVERY_CALL(AccessDenied)},
     {ERROR_INVALID_HANDLE,      TOLVE_ON_EVERY_CALL(InvalidHandle)},

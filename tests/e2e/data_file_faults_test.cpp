@@ -47,23 +47,38 @@ TEST(DataFileFaults, OutputFileThatIsADirectoryGives5AndTheDirectoryKeepsItsCont
     EXPECT_TRUE(checked);
 }
 
-TEST(DataFileFaults, OutputFileLinkedIntoAMissingDirectoryGives3AndCreatesNothing) {
-    if (TestingWindowsProgram) {
-        GTEST_SKIP() << "a link on the way is a POSIX means; Wine takes a dangling one for a missing file (2)";
+// A link that leads nowhere a file can be made: into a missing directory,
+// or round in a loop. The path is not found, and nothing is created.
+TEST(DataFileFaults, OutputFileLinkedIntoAMissingDirectoryOrALoopGives3AndCreatesNothing) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> prepare;
+    };
+    const Case cases[] = {
+        {"a link into a missing directory",
+         [](const std::string& directory) {
+             ASSERT_EQ(symlink("missing/tolve.out", (directory + "/tolve.out").c_str()), 0);
+         }},
+        {"a link loop",
+         [](const std::string& directory) {
+             ASSERT_EQ(symlink("loop", (directory + "/tolve.out").c_str()), 0);
+             ASSERT_EQ(symlink("tolve.out", (directory + "/loop").c_str()), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunSetup setup;
+        setup.input = "3 1 1 1";
+        setup.prepare = c.prepare;
+        setup.inspect = [](const std::string& directory) {
+            EXPECT_TRUE(fs::is_symlink(directory + "/tolve.out"));
+            EXPECT_FALSE(fs::exists(directory + "/missing"));
+            EXPECT_EQ(ReadAll(directory + "/tolve.in"), "3 1 1 1");
+        };
+        const RunOutcome outcome = RunUnderBothArithmetics(setup);
+        ExpectRunError(outcome, runerror::PathNotFound);
+        EXPECT_EQ(outcome.output, std::nullopt);
     }
-    RunSetup setup;
-    setup.input = "3 1 1 1";
-    setup.prepare = [](const std::string& directory) {
-        ASSERT_EQ(symlink("missing/tolve.out", (directory + "/tolve.out").c_str()), 0);
-    };
-    setup.inspect = [](const std::string& directory) {
-        EXPECT_TRUE(fs::is_symlink(directory + "/tolve.out"));
-        EXPECT_FALSE(fs::exists(directory + "/missing"));
-        EXPECT_EQ(ReadAll(directory + "/tolve.in"), "3 1 1 1");
-    };
-    const RunOutcome outcome = RunUnderBothArithmetics(setup);
-    ExpectRunError(outcome, runerror::PathNotFound);
-    EXPECT_EQ(outcome.output, std::nullopt);
 }
 
 TEST(DataFileFaults, InputFileFaultsEndBeforeTheOutputFileIsTouched) {
@@ -71,6 +86,7 @@ TEST(DataFileFaults, InputFileFaultsEndBeforeTheOutputFileIsTouched) {
         const char* what;
         std::function<void(const std::string&)> prepare;
         int number;
+        bool underWine = true;
     };
     const Case cases[] = {
         {"missing", [](const std::string&) {}, runerror::FileNotFound},
@@ -83,16 +99,24 @@ TEST(DataFileFaults, InputFileFaultsEndBeforeTheOutputFileIsTouched) {
         {"a link to a missing file",
          [](const std::string& directory) { ASSERT_EQ(symlink("nothing", (directory + "/tolve.in").c_str()), 0); },
          runerror::FileNotFound},
+        // Wine opens a link into a missing directory as a link to a missing
+        // file, 2, and no Win32 call it offers tells the two apart.
         {"a link into a missing directory",
          [](const std::string& directory) {
              ASSERT_EQ(symlink("missing/tolve.in", (directory + "/tolve.in").c_str()), 0);
+         },
+         runerror::PathNotFound, false},
+        {"a link loop",
+         [](const std::string& directory) {
+             ASSERT_EQ(symlink("loop", (directory + "/tolve.in").c_str()), 0);
+             ASSERT_EQ(symlink("tolve.in", (directory + "/loop").c_str()), 0);
          },
          runerror::PathNotFound},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (TestingWindowsProgram && c.number == 3) {
-            continue;  // a link on the way is a POSIX means; Wine takes a dangling one for a missing file
+        if (TestingWindowsProgram && !c.underWine) {
+            continue;
         }
         RunSetup setup;
         setup.existingOutput = "the last run's result\r\n";
