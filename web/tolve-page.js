@@ -117,8 +117,26 @@
             [3, { kind: 'directory' }],
         ]);
         let nextHandle = 4;
-        const view = () => new DataView(getMemory().buffer);
-        const bytes = () => new Uint8Array(getMemory().buffer);
+        // Views of the module's memory, made again only when it has grown.
+        let seen = null;
+        let dataView = null;
+        let byteView = null;
+        const refresh = () => {
+            const buffer = getMemory().buffer;
+            if (buffer !== seen) {
+                seen = buffer;
+                dataView = new DataView(buffer);
+                byteView = new Uint8Array(buffer);
+            }
+        };
+        const view = () => {
+            refresh();
+            return dataView;
+        };
+        const bytes = () => {
+            refresh();
+            return byteView;
+        };
         const text = (pointer, length) => new TextDecoder().decode(bytes().subarray(pointer, pointer + length));
 
         function buffers(iovs, count) {
@@ -127,7 +145,7 @@
             for (let i = 0; i < count; ++i) {
                 const pointer = memory.getUint32(iovs + 8 * i, true);
                 const length = memory.getUint32(iovs + 8 * i + 4, true);
-                list.push(bytes().subarray(pointer, pointer + length));
+                list.push(byteView.subarray(pointer, pointer + length));
             }
             return list;
         }
@@ -978,6 +996,14 @@
                 : `The program could not be loaded: ${error.message}`);
             return;
         }
+        try {
+            if (pool.workers.length === 0) {
+                startWorker();
+            }
+        } catch (error) {
+            say(`The program cannot run here: ${error.message}`);
+            return;
+        }
         for (const worker of pool.workers) {
             sendModule(worker);
         }
@@ -987,7 +1013,12 @@
 
     // The worker starts while the page is still being read, so that it is
     // ready about when the module is compiled.
-    startWorker();
+    try {
+        startWorker();
+    } catch (error) {
+        // A page opened from disk may start no worker from its own script
+        // file; start() says what to open instead.
+    }
     if (document.readyState === 'loading') {
         document.addEventListener('DOMContentLoaded', start);
     } else {
