@@ -424,25 +424,49 @@
     // One run of the program: a fresh instance over a fresh directory. Every
     // change to the directory is reported as it happens, so that whoever
     // watches knows what a break at that moment would leave.
-    function runProgram(module, entries, onChange) {
+    //
+    // With `breakFlag` (an Int32Array over shared memory) a user break is
+    // delivered the way a signal is on other hosts: at the program's next
+    // call into the host, the module's tolve_user_break runs from inside
+    // that call, and the program's own termination sequence closes the
+    // files and ends with 255. It answers 1 when the program is ending
+    // already (the break changes nothing), and 0 when the program has not
+    // yet taken over its breaks: then the run ends here, with 255.
+    function runProgram(module, entries, onChange, breakFlag) {
         const directory = new RunDirectory(entries, onChange);
         let memory = null;
+        let instance = null;
         const { services, stdout, stderr } = wasiServices(directory, () => memory);
-        const imports = { wasi_snapshot_preview1: {} };
+        const takeBreak = () => {
+            Atomics.store(breakFlag, 0, 0);
+            const deliver = instance.exports.tolve_user_break;
+            if (typeof deliver !== 'function' || deliver() !== 1) {
+                throw new ProgramExit(255);
+            }
+        };
+        const imports = {};
         for (const wanted of WebAssembly.Module.imports(module)) {
             if (wanted.kind !== 'function') {
                 continue;
             }
-            imports[wanted.module] ??= {};
-            imports[wanted.module][wanted.name] = wanted.module === 'wasi_snapshot_preview1' && services[wanted.name]
+            const service = wanted.module === 'wasi_snapshot_preview1' && services[wanted.name]
                 ? services[wanted.name]
                 : () => Errno.nosys;
+            imports[wanted.module] ??= {};
+            imports[wanted.module][wanted.name] = breakFlag
+                ? (...args) => {
+                    if (Atomics.load(breakFlag, 0) !== 0) {
+                        takeBreak();
+                    }
+                    return service(...args);
+                }
+                : service;
         }
         const started = performance.now();
         let status = 0;
         let crash = null;
         try {
-            const instance = new WebAssembly.Instance(module, imports);
+            instance = new WebAssembly.Instance(module, imports);
             memory = instance.exports.memory;
             instance.exports._start();
         } catch (error) {
@@ -462,17 +486,19 @@
 
     function workerMain() {
         let module = null;
+        let breakFlag = null;
         self.onmessage = (event) => {
             const message = event.data;
             if (message.type === 'module') {
                 module = message.module instanceof WebAssembly.Module
                     ? message.module
                     : new WebAssembly.Module(message.bytes);
+                breakFlag = message.breakFlag || null;
                 self.postMessage({ type: 'ready' });
             } else if (message.type === 'run') {
                 const result = runProgram(module, message.entries, (change) => {
                     self.postMessage({ type: 'change', id: message.id, change });
-                });
+                }, breakFlag);
                 self.postMessage({ type: 'exit', id: message.id, result });
             }
         };
@@ -622,14 +648,26 @@
         return pool.blobUrl;
     }
 
-    // A worker starts at once and gets the module when it is compiled.
+    // A worker starts at once and gets the module when it is compiled. Where
+    // the page may share memory with it (a page served cross-origin
+    // isolated), a flag in shared memory carries a user break into the
+    // running program; elsewhere a Stop ends the worker.
+    const canShare = typeof SharedArrayBuffer === 'function' && self.crossOriginIsolated === true;
+
     function startWorker() {
-        const worker = { thread: new Worker(workerUrl()), run: null, ready: false };
+        const worker = {
+            thread: new Worker(workerUrl()), run: null, ready: false,
+            breakFlag: canShare ? new Int32Array(new SharedArrayBuffer(4)) : null,
+        };
         worker.thread.onmessage = (event) => onWorkerMessage(worker, event.data);
         worker.thread.onerror = (event) => {
             event.preventDefault();
             if (worker.run) {
-                finishRun(worker, { crash: event.message || 'the worker failed' });
+                const empty = new Uint8Array(0);
+                finishRun(worker, {
+                    crash: event.message || 'the worker failed', stdout: empty, stderr: empty,
+                    milliseconds: performance.now() - worker.run.started,
+                });
             }
         };
         pool.workers.push(worker);
@@ -641,8 +679,9 @@
 
     function sendModule(worker) {
         try {
-            worker.thread.postMessage({ type: 'module', module: pool.module });
+            worker.thread.postMessage({ type: 'module', module: pool.module, breakFlag: worker.breakFlag });
         } catch (error) {
+            worker.breakFlag = null;
             worker.thread.postMessage({ type: 'module', bytes: pool.moduleBytes });
         }
     }
@@ -693,6 +732,9 @@
             run.state = 'running';
             batch.active += 1;
             showRun(run);
+            if (worker.breakFlag) {
+                Atomics.store(worker.breakFlag, 0, 0);
+            }
             worker.thread.postMessage({ type: 'run', id: run.id, entries: run.entries });
         }
     }
@@ -703,6 +745,7 @@
         batch.active -= 1;
         run.state = 'done';
         run.result = result;
+        result.stopped = run.stopping === true;
         showRun(run);
         dispatch();
         if (batch.active === 0 && batch.queue.length === 0) {
@@ -710,10 +753,15 @@
         }
     }
 
-    // Stop: every running program ends as a user break, where it stands.
-    // The directory keeps what the program had written by then (the page
-    // saw every change as it was made); the exit status is 255, and no
-    // message is printed. Runs not yet started are not started.
+    // Stop: every running program ends as a user break, and runs not yet
+    // started are not started. Through the shared flag the program ends
+    // itself, as it does on a break elsewhere. Without it, or when the
+    // program does not end soon after, the worker is ended where it stands:
+    // the directory keeps what the program had written by then (the page
+    // saw every change as it was made), the status is 255 and there is no
+    // message, as after a break at that moment.
+    const BreakGrace = 500;
+
     function stopAll() {
         batch.stopped = true;
         for (const run of batch.queue) {
@@ -721,22 +769,37 @@
             showRun(run);
         }
         batch.queue = [];
+        $('stop').disabled = true;
         for (const worker of [...pool.workers]) {
-            if (worker.run) {
-                worker.thread.terminate();
-                pool.workers.splice(pool.workers.indexOf(worker), 1);
-                const run = worker.run;
-                worker.run = null;
-                batch.active -= 1;
-                run.state = 'done';
-                run.result = { status: 255, stdout: new Uint8Array(0), stderr: new Uint8Array(0), stopped: true, milliseconds: performance.now() - run.started };
-                showRun(run);
+            const run = worker.run;
+            if (!run || run.stopping) {
+                continue;
+            }
+            run.stopping = true;
+            if (worker.breakFlag) {
+                Atomics.store(worker.breakFlag, 0, 1);
+                setTimeout(() => {
+                    if (worker.run === run) {
+                        endWorker(worker);
+                    }
+                }, BreakGrace);
+            } else {
+                endWorker(worker);
             }
         }
+        if (batch.active === 0) {
+            batchDone();
+        }
+    }
+
+    function endWorker(worker) {
+        worker.thread.terminate();
+        pool.workers.splice(pool.workers.indexOf(worker), 1);
+        const empty = new Uint8Array(0);
+        finishRun(worker, { status: 255, stdout: empty, stderr: empty, milliseconds: performance.now() - worker.run.started });
         if (pool.workers.length === 0) {
             startWorker();
         }
-        batchDone();
     }
 
     function batchDone() {

@@ -61,7 +61,14 @@ function serveFolder() {
                 response.writeHead(404).end();
                 return;
             }
-            response.writeHead(200, { 'Content-Type': Types[path.extname(name)] || 'application/octet-stream' });
+            // Served cross-origin isolated, the page shares memory with its
+            // workers and a Stop reaches the program as a break; from disk
+            // it cannot, and a Stop ends the worker.
+            response.writeHead(200, {
+                'Content-Type': Types[path.extname(name)] || 'application/octet-stream',
+                'Cross-Origin-Opener-Policy': 'same-origin',
+                'Cross-Origin-Embedder-Policy': 'require-corp',
+            });
             response.end(fs.readFileSync(path.join(folder, name)));
         });
         server.listen(0, '127.0.0.1', () => {
@@ -389,35 +396,47 @@ describe('large and slow runs', () => {
         }
     });
 
-    test('Stop ends a slow run as a user break: status 255, no message, tolve.out there and empty', async () => {
-        const opened = await openPage(`${origin}/`);
-        try {
-            const { page } = opened;
-            await page.check('#existing-out');
-            await page.fill('#existing-out-text', 'old\n');
-            await page.setInputFiles('#files', big);
-            await page.click('#run');
-            await page.waitForFunction(() => document.querySelector('#results-body .status')?.textContent === 'running');
-            // The page answers while the program reads.
-            await page.fill('#existing-out-text', 'typed while it runs');
-            assert.equal(await page.inputValue('#existing-out-text'), 'typed while it runs');
-            await page.waitForTimeout(300);
-            await page.click('#stop');
-            const [row] = await readTable(page);
-            assert.deepEqual(row.out, { note: 'empty' });
-            assert.deepEqual(row.message, { note: 'none (stopped)' });
-            assert.equal(row.status, '255');
-            assert.match(await page.textContent('#status'), /Stopped/);
-            // The page runs again after a Stop.
-            await typeText(page, '3 1 1 1', 'lf');
-            await page.uncheck('#existing-out');
-            const [again] = await runAndWait(page);
-            assertRowShows(again, runNative(Buffer.from('3 1 1 1'), null), 'after a Stop');
-            assert.deepEqual(opened.problems, []);
-        } finally {
-            await opened.close();
-        }
-    });
+    // Served cross-origin isolated, the break reaches the program, whose
+    // termination sequence closes the files; from disk the page ends the
+    // worker and keeps the directory as the program had left it.
+    for (const [label, url, isolated] of [
+        ['served: the program takes the break', () => `${origin}/`, true],
+        ['single file from disk: the worker is ended', () => pathToFileURL(singleFile).href, false],
+    ]) {
+        test(`Stop ends a slow run as a user break, ${label}: 255, no message, tolve.out there and empty`, async () => {
+            const opened = await openPage(url());
+            try {
+                const { page } = opened;
+                assert.equal(await page.evaluate(() => self.crossOriginIsolated), isolated);
+                await page.check('#existing-out');
+                await page.fill('#existing-out-text', 'old\n');
+                await page.setInputFiles('#files', big);
+                const done = await page.evaluate(() => performance.getEntriesByName('tolve-batch-done').length);
+                await page.click('#run');
+                await page.waitForFunction(() => document.querySelector('#results-body .status')?.textContent === 'running');
+                // The page answers while the program reads.
+                await page.fill('#existing-out-text', 'typed while it runs');
+                assert.equal(await page.inputValue('#existing-out-text'), 'typed while it runs');
+                await page.waitForTimeout(300);
+                await page.click('#stop');
+                await page.waitForFunction((count) => performance.getEntriesByName('tolve-batch-done').length > count, done);
+                const [row] = await readTable(page);
+                assert.deepEqual(row.out, { note: 'empty' });
+                assert.deepEqual(row.message, { note: 'none (stopped)' });
+                assert.equal(row.status, '255');
+                assert.equal(row.canSave, true);
+                assert.match(await page.textContent('#status'), /^Finished with exit status 255\. Stopped by the user\.$/);
+                // The page runs again after a Stop.
+                await typeText(page, '3 1 1 1', 'lf');
+                await page.uncheck('#existing-out');
+                const [again] = await runAndWait(page);
+                assertRowShows(again, runNative(Buffer.from('3 1 1 1'), null), 'after a Stop');
+                assert.deepEqual(opened.problems, []);
+            } finally {
+                await opened.close();
+            }
+        });
+    }
 });
 
 describe('the single file from disk', () => {
