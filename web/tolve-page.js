@@ -40,7 +40,7 @@
             for (const [name, content] of Object.entries(entries)) {
                 this.files.set(name, content instanceof Uint8Array
                     ? { bytes: content, size: content.length }
-                    : { blob: content, block: null, blockStart: 0 });
+                    : { blob: content, size: content.size, block: null, blockStart: 0 });
             }
         }
 
@@ -60,7 +60,7 @@
             this.onChange({ op: 'truncate', name });
         }
 
-        size(file) { return file.bytes ? file.size : file.blob.size; }
+        size(file) { return file.size; }
 
         read(file, position, target) {
             if (file.bytes) {
@@ -69,7 +69,7 @@
                 return count;
             }
             let done = 0;
-            while (done < target.length && position + done < file.blob.size) {
+            while (done < target.length && position + done < file.size) {
                 const at = position + done;
                 if (file.block === null || at < file.blockStart || at >= file.blockStart + file.block.length) {
                     file.blockStart = at - (at % FileBlockSize);
@@ -117,14 +117,13 @@
             [3, { kind: 'directory' }],
         ]);
         let nextHandle = 4;
-        // Views of the module's memory, made again only when it has grown.
-        let seen = null;
+        // Views of the module's memory, made again only when it has grown
+        // (which detaches the buffer they were made on).
         let dataView = null;
         let byteView = null;
         const refresh = () => {
-            const buffer = getMemory().buffer;
-            if (buffer !== seen) {
-                seen = buffer;
+            if (byteView === null || byteView.length === 0) {
+                const buffer = getMemory().buffer;
                 dataView = new DataView(buffer);
                 byteView = new Uint8Array(buffer);
             }
@@ -138,6 +137,12 @@
             return byteView;
         };
         const text = (pointer, length) => new TextDecoder().decode(bytes().subarray(pointer, pointer + length));
+
+        function buffer(iov) {
+            const memory = view();
+            const pointer = memory.getUint32(iov, true);
+            return byteView.subarray(pointer, pointer + memory.getUint32(iov + 4, true));
+        }
 
         function buffers(iovs, count) {
             const memory = view();
@@ -303,6 +308,7 @@
                     }
                     handles.set(nextHandle, {
                         kind: 'file', name, position: 0, rights: rightsBase & AllRights,
+                        canRead: (rightsBase & Rights.fdRead) !== 0n, canWrite: (rightsBase & Rights.fdWrite) !== 0n,
                         append: (fdflags & 1) !== 0,
                     });
                 }
@@ -320,12 +326,12 @@
                 }
                 let total = 0;
                 if (handle.kind === 'file') {
-                    if ((handle.rights & Rights.fdRead) === 0n) {
+                    if (!handle.canRead) {
                         return Errno.badf;
                     }
                     const file = fileOf(handle);
                     try {
-                        for (const target of buffers(iovs, count)) {
+                        for (const target of count === 1 ? [buffer(iovs)] : buffers(iovs, count)) {
                             const got = directory.read(file, handle.position, target);
                             handle.position += got;
                             total += got;
@@ -355,7 +361,7 @@
                 }
                 let total = 0;
                 const file = fileOf(handle);
-                if (file && (handle.rights & Rights.fdWrite) === 0n) {
+                if (file && !handle.canWrite) {
                     return Errno.badf;
                 }
                 for (const source of buffers(iovs, count)) {
@@ -453,12 +459,13 @@
                 ? services[wanted.name]
                 : () => Errno.nosys;
             imports[wanted.module] ??= {};
+            // No service takes more than nine arguments.
             imports[wanted.module][wanted.name] = breakFlag
-                ? (...args) => {
+                ? (a, b, c, d, e, f, g, h, i) => {
                     if (Atomics.load(breakFlag, 0) !== 0) {
                         takeBreak();
                     }
-                    return service(...args);
+                    return service(a, b, c, d, e, f, g, h, i);
                 }
                 : service;
         }
