@@ -28,6 +28,11 @@ struct FileServices {
     uint16_t (*isDevice)(HostHandle handle, bool* device);
 };
 
+// The six calls of the table, in its order: the column a host's table of
+// error codes gives each of them.
+enum class FileCall { OpenForReading, Create, Read, Write, Close, IsDevice };
+constexpr int FileCallCount = 6;
+
 // The host's own services: POSIX or Win32, as the program is built.
 extern const FileServices HostFileServices;
 

@@ -5,6 +5,9 @@
 //
 // Interrupted calls are made again; a user break ends the program from its
 // handler before the call returns, so an interrupted call only retries.
+//
+// A failed call's errno value becomes the program's code through the table
+// of host/posix_errno_codes.cpp.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,12 +17,11 @@
 
 #include "base/run_errors.h"
 #include "host/host_files.h"
+#include "host/posix_errno_codes.h"
 
 namespace tolve {
 
 namespace {
-
-enum class Operation { Open, Create, Read, Write, Close, Query };
 
 constexpr size_t PathLimit = 4096;
 constexpr int LinkLimit = 40;
@@ -91,68 +93,22 @@ bool DirectoryMissingOnTheWay(const char* name) {
     return true;
 }
 
-// How the host's failures become the codes the program reports: one row
-// per errno value, one column per call; the first row is the catch-all for
-// every value not listed.
 using namespace runerror;
 
-// The code of a missing name on opening: 2 when the last name is missing,
-// 3 when a directory on the way is (dangling links are followed).
-constexpr uint16_t MissingFileOrPath = 0xFFFF;
-
-struct ErrnoCodes {
-    int error;
-    uint16_t onCall[6];  // by Operation: open, create, read, write, close, query
-};
-
-constexpr ErrnoCodes ErrnoTable[] = {
-    //            open               create            read            write           close           query
-    {0,         {GeneralFailure,    GeneralFailure,   GeneralFailure, GeneralFailure, GeneralFailure, GeneralFailure}},
-    {ENOENT,    {MissingFileOrPath, PathNotFound,     GeneralFailure, GeneralFailure, GeneralFailure, GeneralFailure}},
-    {ENOTDIR,   {PathNotFound,      PathNotFound,     PathNotFound,   PathNotFound,   PathNotFound,   PathNotFound}},
-    {ENAMETOOLONG, {PathNotFound,   PathNotFound,     PathNotFound,   PathNotFound,   PathNotFound,   PathNotFound}},
-    {ELOOP,     {PathNotFound,      PathNotFound,     PathNotFound,   PathNotFound,   PathNotFound,   PathNotFound}},
-    {EMFILE,    {TooManyOpenFiles,  TooManyOpenFiles, TooManyOpenFiles, TooManyOpenFiles, TooManyOpenFiles, TooManyOpenFiles}},
-    {ENFILE,    {TooManyOpenFiles,  TooManyOpenFiles, TooManyOpenFiles, TooManyOpenFiles, TooManyOpenFiles, TooManyOpenFiles}},
-    {EACCES,    {AccessDenied,      AccessDenied,     AccessDenied,   AccessDenied,   AccessDenied,   AccessDenied}},
-    {EPERM,     {AccessDenied,      AccessDenied,     AccessDenied,   AccessDenied,   AccessDenied,   AccessDenied}},
-    {EISDIR,    {AccessDenied,      AccessDenied,     AccessDenied,   AccessDenied,   AccessDenied,   AccessDenied}},
-    {ETXTBSY,   {AccessDenied,      AccessDenied,     AccessDenied,   AccessDenied,   AccessDenied,   AccessDenied}},
-    {EEXIST,    {AccessDenied,      AccessDenied,     AccessDenied,   AccessDenied,   AccessDenied,   AccessDenied}},
-    {EBADF,     {InvalidHandle,     InvalidHandle,    InvalidHandle,  InvalidHandle,  InvalidHandle,  InvalidHandle}},
-    {EROFS,     {WriteProtected,    WriteProtected,   WriteProtected, WriteProtected, WriteProtected, WriteProtected}},
-    {ENXIO,     {DriveNotReady,     DriveNotReady,    DriveNotReady,  DriveNotReady,  DriveNotReady,  DriveNotReady}},
-    {ENODEV,    {DriveNotReady,     DriveNotReady,    DriveNotReady,  DriveNotReady,  DriveNotReady,  DriveNotReady}},
-#ifdef ENOMEDIUM
-    {ENOMEDIUM, {DriveNotReady,     DriveNotReady,    DriveNotReady,  DriveNotReady,  DriveNotReady,  DriveNotReady}},
-#endif
-    {EIO,       {GeneralFailure,    GeneralFailure,   ReadFault,      WriteFault,     GeneralFailure, GeneralFailure}},
-    // No room: on a disk file the channel's own rule for a short count gives
-    // the same code, and on a device the failure must not pass for a short
-    // count, which a device accepts.
-    {ENOSPC,    {GeneralFailure,    GeneralFailure,   GeneralFailure, DiskFull,       GeneralFailure, GeneralFailure}},
-    {EDQUOT,    {GeneralFailure,    GeneralFailure,   GeneralFailure, DiskFull,       GeneralFailure, GeneralFailure}},
-    {EFBIG,     {GeneralFailure,    GeneralFailure,   GeneralFailure, DiskFull,       GeneralFailure, GeneralFailure}},
-};
-
-uint16_t CodeFor(int error, Operation operation, const char* name = nullptr) {
-    const ErrnoCodes* row = &ErrnoTable[0];
-    for (const ErrnoCodes& candidate : ErrnoTable) {
-        if (candidate.error == error) {
-            row = &candidate;
-        }
-    }
-    const uint16_t code = row->onCall[static_cast<int>(operation)];
+// The code of a failed call, as the errno table gives it; a missing name on
+// opening is told apart by the name.
+uint16_t CodeFor(int error, FileCall call, const char* name = nullptr) {
+    const uint16_t code = ErrnoCode(error, call, HostErrnoRows);
     if (code == MissingFileOrPath) {
         return name != nullptr && DirectoryMissingOnTheWay(name) ? PathNotFound : FileNotFound;
     }
     return code;
 }
 
-uint16_t OpenWith(const char* name, int flags, Operation operation, HostHandle* handle) {
+uint16_t OpenWith(const char* name, int flags, FileCall call, HostHandle* handle) {
     const int fd = Retried([&] { return open(name, flags | O_CLOEXEC | O_NOCTTY, 0666); });
     if (fd < 0) {
-        return CodeFor(errno, operation, name);
+        return CodeFor(errno, call, name);
     }
     // Reading a directory as a file would hand the reader whatever the host
     // makes of it; it is refused like any file that may not be read.
@@ -166,18 +122,18 @@ uint16_t OpenWith(const char* name, int flags, Operation operation, HostHandle* 
 }
 
 uint16_t PosixOpenForReading(const char* name, HostHandle* handle) {
-    return OpenWith(name, O_RDONLY, Operation::Open, handle);
+    return OpenWith(name, O_RDONLY, FileCall::OpenForReading, handle);
 }
 
 uint16_t PosixCreate(const char* name, HostHandle* handle) {
-    return OpenWith(name, O_WRONLY | O_CREAT | O_TRUNC, Operation::Create, handle);
+    return OpenWith(name, O_WRONLY | O_CREAT | O_TRUNC, FileCall::Create, handle);
 }
 
 uint16_t PosixRead(HostHandle handle, uint8_t* buffer, uint16_t count, uint16_t* got) {
     const ssize_t n = Retried([&] { return read(handle, buffer, count); });
     if (n < 0) {
         *got = 0;
-        return CodeFor(errno, Operation::Read);
+        return CodeFor(errno, FileCall::Read);
     }
     *got = static_cast<uint16_t>(n);
     return 0;
@@ -193,7 +149,7 @@ uint16_t PosixWrite(HostHandle handle, const uint8_t* buffer, uint16_t count, ui
         const ssize_t n = Retried([&] { return write(handle, buffer + done, count - done); });
         if (n < 0) {
             *written = done;
-            return CodeFor(errno, Operation::Write);
+            return CodeFor(errno, FileCall::Write);
         }
         if (n == 0) {
             break;
@@ -207,7 +163,7 @@ uint16_t PosixWrite(HostHandle handle, const uint8_t* buffer, uint16_t count, ui
 uint16_t PosixClose(HostHandle handle) {
     // A close that was interrupted has released the handle all the same.
     if (close(handle) < 0 && errno != EINTR) {
-        return CodeFor(errno, Operation::Close);
+        return CodeFor(errno, FileCall::Close);
     }
     return 0;
 }
@@ -215,7 +171,7 @@ uint16_t PosixClose(HostHandle handle) {
 uint16_t PosixIsDevice(HostHandle handle, bool* device) {
     struct stat info {};
     if (Retried([&] { return fstat(handle, &info); }) != 0) {
-        return CodeFor(errno, Operation::Query);
+        return CodeFor(errno, FileCall::IsDevice);
     }
     *device = !S_ISREG(info.st_mode);
     return 0;

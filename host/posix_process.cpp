@@ -5,11 +5,9 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 
 #include "host/host_process.h"
 
-extern char** environ;
 extern "C" char __executable_start;
 
 namespace tolve {
@@ -103,16 +101,6 @@ void Ignore(int signalNumber) {
 
 }  // namespace
 
-const char* HostEnvironmentValue(const char* name) {
-    const size_t length = std::strlen(name);
-    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-        if (std::strncmp(*entry, name, length) == 0 && (*entry)[length] == '=') {
-            return *entry + length + 1;
-        }
-    }
-    return nullptr;
-}
-
 void HostInstallProcessHandling(const ProcessHandlers& programHandlers) {
     FillClosedStandardHandles();
     handlers = programHandlers;
@@ -156,11 +144,6 @@ void HostRestoreProcessHandling() {
         sigaction(BreakSignals[i], &saved.onBreak[i], nullptr);
     }
     sigaction(SIGFPE, &saved.divisionFault, nullptr);
-}
-
-void HostWriteConsoleChar(char c) {
-    while (write(STDOUT_FILENO, &c, 1) < 0 && errno == EINTR) {
-    }
 }
 
 void HostSetExitHook(HostExitHook hook) { exitHook = hook; }
