@@ -408,6 +408,10 @@ describe('large and slow runs', () => {
             try {
                 const { page } = opened;
                 assert.equal(await page.evaluate(() => self.crossOriginIsolated), isolated);
+                let workersEnded = 0;
+                const watch = (worker) => worker.on('close', () => { workersEnded += 1; });
+                page.workers().forEach(watch);
+                page.on('worker', watch);
                 await page.check('#existing-out');
                 await page.fill('#existing-out-text', 'old\n');
                 await page.setInputFiles('#files', big);
@@ -426,6 +430,12 @@ describe('large and slow runs', () => {
                 assert.equal(row.status, '255');
                 assert.equal(row.canSave, true);
                 assert.match(await page.textContent('#status'), /^Finished with exit status 255\. Stopped by the user\.$/);
+                // The program ended itself, or its worker was ended (the
+                // browser tells of a worker's end a little later).
+                for (let waited = 0; isolated ? waited < 600 : workersEnded === 0 && waited < 10000; waited += 50) {
+                    await page.waitForTimeout(50);
+                }
+                assert.equal(workersEnded, isolated ? 0 : 1);
                 // The page runs again after a Stop.
                 await typeText(page, '3 1 1 1', 'lf');
                 await page.uncheck('#existing-out');
