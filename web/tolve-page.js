@@ -688,6 +688,8 @@
         try {
             worker.thread.postMessage({ type: 'module', module: pool.module, breakFlag: worker.breakFlag });
         } catch (error) {
+            // A browser that cannot hand a compiled module to a worker gets
+            // the bytes to compile there.
             worker.breakFlag = null;
             worker.thread.postMessage({ type: 'module', bytes: pool.moduleBytes });
         }
@@ -1021,16 +1023,30 @@
         return data;
     }
 
-    async function loadModule() {
-        const embedded = $('tolve-module');
-        if (embedded) {
-            return base64Bytes(embedded.textContent);
-        }
-        const response = await fetch('tolve.wasm');
+    // The module, compiled: the served page fetches it from beside its
+    // script at once, while the page is still being read (whatever type the
+    // server gives it); the single file holds it in base64, at its end.
+    async function compileServed() {
+        const response = await fetch(new URL('tolve.wasm', ownScript.src));
         if (!response.ok) {
             throw new Error(`tolve.wasm: ${response.status}`);
         }
-        return new Uint8Array(await response.arrayBuffer());
+        pool.moduleBytes = new Uint8Array(await response.arrayBuffer());
+        return WebAssembly.compile(pool.moduleBytes);
+    }
+    const servedModule = ownScript.src ? compileServed().catch((error) => error) : null;
+
+    async function compileModule() {
+        const embedded = $('tolve-module');
+        if (embedded) {
+            pool.moduleBytes = base64Bytes(embedded.textContent);
+            return WebAssembly.compile(pool.moduleBytes);
+        }
+        const compiled = await (servedModule || compileServed());
+        if (compiled instanceof Error) {
+            throw compiled;
+        }
+        return compiled;
     }
 
     async function start() {
@@ -1057,8 +1073,7 @@
         });
         updateSource();
         try {
-            pool.moduleBytes = await loadModule();
-            pool.module = await WebAssembly.compile(pool.moduleBytes);
+            pool.module = await compileModule();
             performance.mark('tolve-module-compiled');
         } catch (error) {
             say(location.protocol === 'file:'

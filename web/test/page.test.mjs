@@ -78,15 +78,21 @@ function serveFolder() {
     });
 }
 
-before(async () => {
-    fs.mkdirSync(artifacts, { recursive: true });
-    await serveFolder();
-    browser = await chromium.launch({
+// Playwright gives each launch a fresh profile (--user-data-dir) of its own
+// and passes --no-sandbox.
+function launchBrowser() {
+    return chromium.launch({
         executablePath: findChromium(),
         headless: true,
         args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
             '--disable-component-update', '--disable-sync'],
     });
+}
+
+before(async () => {
+    fs.mkdirSync(artifacts, { recursive: true });
+    await serveFolder();
+    browser = await launchBrowser();
 });
 
 after(async () => {
@@ -544,9 +550,16 @@ describe('accessibility', () => {
 
 describe('speed (for information)', () => {
     // From opening the page to the example's row in the table, with Run
-    // pressed the moment it can be, in fresh pages.
+    // pressed the moment it can be, in fresh pages of a browser that has
+    // run nothing else.
+    let fresh;
+    before(async () => {
+        fresh = await launchBrowser();
+    });
+    after(() => fresh.close());
+
     async function firstRun(url) {
-        const context = await browser.newContext();
+        const context = await fresh.newContext();
         try {
             const page = await context.newPage();
             await page.addInitScript(() => {
