@@ -1060,16 +1060,27 @@
         $('save-all').addEventListener('click', () => {
             saveBytes(storedZip(zipEntries(), new Date()), 'tolve-out.zip', 'application/zip');
         });
+        // Files may be dropped anywhere on the page; the box shows where.
         const drop = $('drop');
-        drop.addEventListener('dragover', (event) => {
-            event.preventDefault();
-            drop.classList.add('over');
+        const carriesFiles = (event) => [...(event.dataTransfer?.types || [])].includes('Files');
+        document.addEventListener('dragover', (event) => {
+            if (carriesFiles(event)) {
+                event.preventDefault();
+                event.dataTransfer.dropEffect = 'copy';
+                drop.classList.add('over');
+            }
         });
-        drop.addEventListener('dragleave', () => drop.classList.remove('over'));
-        drop.addEventListener('drop', (event) => {
-            event.preventDefault();
+        document.addEventListener('dragleave', (event) => {
+            if (event.relatedTarget === null) {
+                drop.classList.remove('over');
+            }
+        });
+        document.addEventListener('drop', (event) => {
             drop.classList.remove('over');
-            setFiles([...event.dataTransfer.files].map((file) => ({ label: file.name, content: file })), 'dropped');
+            if (carriesFiles(event)) {
+                event.preventDefault();
+                setFiles([...event.dataTransfer.files].map((file) => ({ label: file.name, content: file })), 'dropped');
+            }
         });
         updateSource();
         try {

@@ -371,6 +371,28 @@ describe('many files at once', () => {
         assert.deepEqual(folders, [...expectedFolders].sort());
     });
 
+    test('files dropped on the page run like files picked', async () => {
+        const { page } = opened;
+        await page.check('#source-text');
+        const dropped = [cases[0], cases[12]];
+        const transfer = await page.evaluateHandle((files) => {
+            const data = new DataTransfer();
+            for (const file of files) {
+                data.items.add(new File([new Uint8Array(file.bytes)], file.name));
+            }
+            return data;
+        }, dropped.map((c) => ({ name: c.name, bytes: [...c.bytes] })));
+        await page.dispatchEvent('main', 'dragover', { dataTransfer: transfer });
+        await page.dispatchEvent('main', 'drop', { dataTransfer: transfer });
+        assert.equal(await page.isChecked('#source-files'), true);
+        const runs = await runAndWait(page);
+        assert.deepEqual(runs.map((row) => row.name), dropped.map((c) => c.name));
+        dropped.forEach((c, i) => assertRowShows(runs[i], runNative(c.bytes, null), `dropped ${c.name}`));
+        // Picking files again takes the place of the dropped ones.
+        await page.setInputFiles('#files', cases.map((c) => ({ name: c.name, mimeType: 'text/plain', buffer: c.bytes })));
+        assert.equal((await runAndWait(page)).length, cases.length);
+    });
+
     test('the table, as a picture', async () => {
         const { page } = opened;
         const picture = path.join(artifacts, 'batch-table.png');
