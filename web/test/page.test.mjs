@@ -477,6 +477,50 @@ describe('large and slow runs', () => {
     }
 });
 
+describe('Stop in a batch', () => {
+    test('the running programs end with 255 and the files not yet started are not run', async () => {
+        // More slow files than the page has workers (at most four), then a
+        // quick one, which is still waiting when Stop comes.
+        const files = [];
+        for (let i = 1; i <= 5; ++i) {
+            files.push(path.join(scratch, `slow-${i}.in`));
+            const handle = fs.openSync(files.at(-1), 'w');
+            fs.writeSync(handle, Example, 0, Example.length, 1 << 30);
+            fs.closeSync(handle);
+        }
+        files.push(path.join(scratch, 'quick.in'));
+        fs.writeFileSync(files.at(-1), Example);
+        const opened = await openPage(pathToFileURL(singleFile).href);
+        try {
+            const { page } = opened;
+            await page.setInputFiles('#files', files);
+            const done = await page.evaluate(() => performance.getEntriesByName('tolve-batch-done').length);
+            await page.click('#run');
+            await page.waitForFunction(() => document.querySelector('#results-body .status')?.textContent === 'running');
+            await page.waitForTimeout(300);
+            await page.click('#stop');
+            await page.waitForFunction((count) => performance.getEntriesByName('tolve-batch-done').length > count, done);
+            const rows = await readTable(page);
+            assert.deepEqual(rows.map((row) => row.name), files.map((file) => path.basename(file)));
+            const running = rows.filter((row) => row.status === '255');
+            assert.ok(running.length >= 1 && running.length <= 4, `${running.length} ran`);
+            // The first had long made its tolve.out; a program stopped
+            // before it got so far leaves none, as a break then would.
+            assert.deepEqual(running[0].out, { note: 'empty' });
+            for (const row of running) {
+                assert.ok(['empty', 'no file'].includes(row.out.note), `${row.name}: ${JSON.stringify(row.out)}`);
+                assert.deepEqual(row.message, { note: 'none (stopped)' }, row.name);
+            }
+            const waiting = rows.slice(running.length);
+            assert.deepEqual(waiting.map((row) => row.status), Array(waiting.length).fill('not run'));
+            assert.ok(waiting.some((row) => row.name === 'quick.in'));
+            assert.match(await page.textContent('#status'), new RegExp(`^Finished ${running.length} of 6 runs, 0 with exit status 0\\. Stopped by the user\\.$`));
+        } finally {
+            await opened.close();
+        }
+    });
+});
+
 describe('the single file from disk', () => {
     test('opens from file:// and runs the example, fetching nothing', async () => {
         const opened = await openPage(pathToFileURL(singleFile).href);
