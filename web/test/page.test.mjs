@@ -221,6 +221,51 @@ async function savedBytes(page, button) {
 
 const Example = fs.readFileSync(path.join(repository, 'examples', 'tolve.in'));
 
+describe('speed (for information)', () => {
+    // From opening the page to the example's row in the table, with Run
+    // pressed the moment it can be, in fresh pages of a browser that has
+    // run nothing else.
+    let fresh;
+    before(async () => {
+        fresh = await launchBrowser();
+    });
+    after(() => fresh.close());
+
+    async function firstRun(url) {
+        const context = await fresh.newContext();
+        try {
+            const page = await context.newPage();
+            await page.addInitScript(() => {
+                new MutationObserver((changes, observer) => {
+                    const run = document.getElementById('run');
+                    if (run && !run.disabled) {
+                        observer.disconnect();
+                        run.click();
+                    }
+                }).observe(document, { subtree: true, attributes: true, childList: true });
+            });
+            await page.goto(url);
+            await page.waitForFunction(() => performance.getEntriesByName('tolve-first-result').length > 0);
+            const [row] = await readTable(page);
+            assert.deepEqual(row.out.bytes, [...Buffer.from('1.00\r\n')]);
+            return await page.evaluate(() => performance.getEntriesByName('tolve-first-result')[0].startTime);
+        } finally {
+            await context.close();
+        }
+    }
+
+    for (const [label, url] of [['single file from disk', () => pathToFileURL(singleFile).href], ['served folder', () => `${origin}/`]]) {
+        test(`first run of the example from opening the page: ${label}`, async (t) => {
+            const times = [];
+            for (let i = 0; i < 7; ++i) {
+                times.push(await firstRun(url()));
+            }
+            times.sort((a, b) => a - b);
+            t.diagnostic(`${label}: first result ${times[3].toFixed(1)} ms after opening (median of 7; ${times[0].toFixed(1)} to ${times[6].toFixed(1)})`);
+        });
+    }
+});
+
 describe('one run from the text box', () => {
     let opened;
     before(async () => {
@@ -612,49 +657,4 @@ describe('accessibility', () => {
             await opened.close();
         }
     });
-});
-
-describe('speed (for information)', () => {
-    // From opening the page to the example's row in the table, with Run
-    // pressed the moment it can be, in fresh pages of a browser that has
-    // run nothing else.
-    let fresh;
-    before(async () => {
-        fresh = await launchBrowser();
-    });
-    after(() => fresh.close());
-
-    async function firstRun(url) {
-        const context = await fresh.newContext();
-        try {
-            const page = await context.newPage();
-            await page.addInitScript(() => {
-                new MutationObserver((changes, observer) => {
-                    const run = document.getElementById('run');
-                    if (run && !run.disabled) {
-                        observer.disconnect();
-                        run.click();
-                    }
-                }).observe(document, { subtree: true, attributes: true, childList: true });
-            });
-            await page.goto(url);
-            await page.waitForFunction(() => performance.getEntriesByName('tolve-first-result').length > 0);
-            const [row] = await readTable(page);
-            assert.deepEqual(row.out.bytes, [...Buffer.from('1.00\r\n')]);
-            return await page.evaluate(() => performance.getEntriesByName('tolve-first-result')[0].startTime);
-        } finally {
-            await context.close();
-        }
-    }
-
-    for (const [label, url] of [['single file from disk', () => pathToFileURL(singleFile).href], ['served folder', () => `${origin}/`]]) {
-        test(`first run of the example from opening the page: ${label}`, async (t) => {
-            const times = [];
-            for (let i = 0; i < 7; ++i) {
-                times.push(await firstRun(url()));
-            }
-            times.sort((a, b) => a - b);
-            t.diagnostic(`${label}: first result ${times[3].toFixed(1)} ms after opening (median of 7; ${times[0].toFixed(1)} to ${times[6].toFixed(1)})`);
-        });
-    }
 });
