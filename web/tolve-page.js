@@ -667,8 +667,11 @@
             breakFlag: canShare ? new Int32Array(new SharedArrayBuffer(4)) : null,
         };
         worker.thread.onmessage = (event) => onWorkerMessage(worker, event.data);
+        // A worker that fails (out of memory, say) is replaced; its run, if
+        // it had one, is reported as a crash.
         worker.thread.onerror = (event) => {
             event.preventDefault();
+            retireWorker(worker);
             if (worker.run) {
                 const empty = new Uint8Array(0);
                 finishRun(worker, {
@@ -682,6 +685,14 @@
             sendModule(worker);
         }
         return worker;
+    }
+
+    function retireWorker(worker) {
+        worker.thread.terminate();
+        pool.workers.splice(pool.workers.indexOf(worker), 1);
+        if (pool.workers.length === 0) {
+            startWorker();
+        }
     }
 
     function sendModule(worker) {
@@ -731,7 +742,7 @@
         while (batch.queue.length > 0) {
             let worker = pool.workers.find((candidate) => candidate.ready && !candidate.run);
             if (!worker) {
-                if (pool.workers.length < Math.min(pool.size, batch.queue.length + batch.active)) {
+                while (pool.workers.length < Math.min(pool.size, batch.queue.length + batch.active)) {
                     startWorker();
                 }
                 return;
@@ -772,6 +783,7 @@
     const BreakGrace = 500;
 
     function stopAll() {
+        const running = batch.active;
         batch.stopped = true;
         for (const run of batch.queue) {
             run.state = 'not run';
@@ -796,19 +808,15 @@
                 endWorker(worker);
             }
         }
-        if (batch.active === 0) {
+        if (running === 0) {
             batchDone();
         }
     }
 
     function endWorker(worker) {
-        worker.thread.terminate();
-        pool.workers.splice(pool.workers.indexOf(worker), 1);
+        retireWorker(worker);
         const empty = new Uint8Array(0);
         finishRun(worker, { status: 255, stdout: empty, stderr: empty, milliseconds: performance.now() - worker.run.started });
-        if (pool.workers.length === 0) {
-            startWorker();
-        }
     }
 
     function batchDone() {
