@@ -876,14 +876,17 @@
         body.replaceChildren();
         for (const run of batch.runs) {
             const row = document.createElement('tr');
+            row.setAttribute('role', 'row');
             const header = document.createElement('th');
             header.scope = 'row';
+            header.setAttribute('role', 'rowheader');
             header.className = 'name';
             header.textContent = run.label;
             row.append(header);
             const labels = { out: 'tolve.out', message: 'Message', status: 'Exit status', time: 'Time', save: 'Save' };
             for (const kind of ['out', 'message', 'status', 'time', 'save']) {
                 const cell = document.createElement('td');
+                cell.setAttribute('role', 'cell');
                 cell.className = kind;
                 cell.dataset.label = labels[kind];
                 row.append(cell);
