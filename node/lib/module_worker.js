@@ -1,19 +1,17 @@
 'use strict';
-// The worker thread that runs the module: WASI over the host's files, the
-// user break taken at the module's next call into the host, reads from a
-// FIFO left to the main thread, which can wait for a writer without
-// holding this thread.
+// The worker thread that runs the module: WASI over the host's files, and
+// the user break taken at the module's next call into the host. While the
+// module waits on a FIFO, the main thread can wake the wait (run.js).
 const { parentPort, workerData } = require('node:worker_threads');
 const fs = require('node:fs');
-const { Wasi, ProcessExit, WasiError } = require('./wasi.js');
-const { Slot, BREAK_PENDING, DATA_SIZE } = require('./shared_state.js');
+const { Wasi, ProcessExit } = require('./wasi.js');
+const { Slot, BREAK_PENDING } = require('./shared_state.js');
 const { testUnwindingImports, importsTestUnwinding } = require('./test_unwinding.js');
 
 const state = new Int32Array(workerData.state);
-const data = new Uint8Array(workerData.data);
 let instance = null;
 let breakTaken = false;
-let sequence = 0;
+const announced = new Set();
 
 // The break, once, at the first call after it came: the module's own
 // handling ends the program from here and the call never returns; a module
@@ -29,33 +27,18 @@ function beforeCall() {
     }
 }
 
-// One request to the main thread, waited for; a break that comes while it
-// waits is taken here.
-function request(message) {
-    const id = ++sequence;
-    parentPort.postMessage({ ...message, id });
-    while (Atomics.load(state, Slot.reply) !== id) {
-        Atomics.wait(state, Slot.reply, Atomics.load(state, Slot.reply), 50);
-        beforeCall();
-    }
-    const errno = Atomics.load(state, Slot.errno);
-    if (errno !== 0) {
-        throw new WasiError(errno);
-    }
-    return Atomics.load(state, Slot.length);
-}
-
-const pipeReader = {
-    open(fd) {
-        request({ op: 'pipe-open', fd });
+// A call on a FIFO that may wait: the main thread learns the FIFO's name
+// once, and while the call waits it may wake it for a break.
+const blocking = {
+    begin(hostPath) {
+        if (!announced.has(hostPath)) {
+            announced.add(hostPath);
+            parentPort.postMessage({ op: 'fifo', path: hostPath });
+        }
+        Atomics.store(state, Slot.blocked, 1);
     },
-    read(fd, buffer) {
-        const got = request({ op: 'pipe-read', fd, length: Math.min(buffer.length, DATA_SIZE) });
-        buffer.set(data.subarray(0, got));
-        return got;
-    },
-    close(fd) {
-        request({ op: 'pipe-close', fd });
+    end() {
+        Atomics.store(state, Slot.blocked, 0);
     },
 };
 
@@ -66,7 +49,7 @@ function run() {
         root: workerData.root,
         moreDirectories: workerData.moreDirectories,
         beforeCall,
-        pipeReader,
+        blocking,
     });
     const imports = { wasi_snapshot_preview1: wasi.wasiImport };
     if (importsTestUnwinding(workerData.module)) {

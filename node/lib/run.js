@@ -3,15 +3,13 @@
 // granted, the process's own environment, arguments and standard handles,
 // its exit status as the process's. The module runs on a worker thread;
 // this thread takes the user breaks (SIGINT, SIGTERM, SIGHUP), which the
-// worker hands to the module at its next call into the host, and reads
-// FIFOs for it.
+// worker hands to the module at its next call into the host, and wakes a
+// call that waits on a FIFO for them.
 const fs = require('node:fs');
-const net = require('node:net');
 const path = require('node:path');
 const childProcess = require('node:child_process');
 const { Worker } = require('node:worker_threads');
-const { ERRNO } = require('./wasi.js');
-const { Slot, SLOT_COUNT, BREAK_PENDING, DATA_SIZE } = require('./shared_state.js');
+const { Slot, SLOT_COUNT, BREAK_PENDING } = require('./shared_state.js');
 
 const BREAK_SIGNALS = ['SIGINT', 'SIGTERM', 'SIGHUP'];
 
@@ -53,84 +51,28 @@ function splitEntries(raw) {
     return entries;
 }
 
-function errnoOf(error) {
-    return (error && ERRNO[error.code]) || ERRNO.EIO;
-}
-
-// The FIFOs the module reads, each as a stream of this thread's: it waits
-// for a writer and for data without holding the worker, so that a break
-// still reaches the module.
-class PipeStreams {
-    constructor(state, data) {
-        this.state = state;
-        this.data = data;
-        this.streams = new Map();
+// Wakes a call of the module that waits on a FIFO, so that the break that
+// has come is taken: a reader that waits for a writer gets one, which goes
+// at once; a reader that waits for data gets a byte, which the module never
+// sees, since the break is taken before the read's result goes to it. Made
+// again until the module has ended: a wake that came just before the wait
+// began is gone by then.
+function wakeWaits(state, fifos) {
+    if (Atomics.load(state, Slot.blocked) === 0) {
+        return;
     }
-
-    reply(id, errno, length) {
-        Atomics.store(this.state, Slot.errno, errno);
-        Atomics.store(this.state, Slot.length, length);
-        Atomics.store(this.state, Slot.reply, id);
-        Atomics.notify(this.state, Slot.reply);
-    }
-
-    open({ id, fd }) {
+    for (const fifo of fifos) {
         try {
-            const socket = new net.Socket({ fd, readable: true, writable: false });
-            socket.pause();
-            const stream = { socket, ended: false, error: null, waiting: null };
-            socket.on('end', () => { stream.ended = true; this.serve(stream); });
-            socket.on('error', (error) => { stream.error = error; this.serve(stream); });
-            socket.on('readable', () => this.serve(stream));
-            this.streams.set(fd, stream);
-            this.reply(id, 0, 0);
-        } catch (error) {
-            this.reply(id, errnoOf(error), 0);
-        }
-    }
-
-    read(message) {
-        const stream = this.streams.get(message.fd);
-        if (stream === undefined) {
-            this.reply(message.id, ERRNO.EBADF, 0);
-            return;
-        }
-        stream.waiting = message;
-        this.serve(stream);
-    }
-
-    serve(stream) {
-        const message = stream.waiting;
-        if (message === null) {
-            return;
-        }
-        const chunk = stream.socket.read();
-        if (chunk !== null) {
-            const length = Math.min(chunk.length, message.length, DATA_SIZE);
-            this.data.set(chunk.subarray(0, length));
-            if (length < chunk.length) {
-                stream.socket.unshift(chunk.subarray(length));
+            const fd = fs.openSync(fifo, fs.constants.O_WRONLY | fs.constants.O_NONBLOCK);
+            try {
+                fs.writeSync(fd, Buffer.from(' '));
+            } catch {
+                // A full FIFO wakes its reader anyway.
             }
-            stream.waiting = null;
-            this.reply(message.id, 0, length);
-        } else if (stream.error !== null) {
-            stream.waiting = null;
-            this.reply(message.id, errnoOf(stream.error), 0);
-        } else if (stream.ended) {
-            stream.waiting = null;
-            this.reply(message.id, 0, 0);
+            fs.closeSync(fd);
+        } catch {
+            // No reader: nothing waits on this one.
         }
-    }
-
-    close({ id, fd }) {
-        const stream = this.streams.get(fd);
-        this.streams.delete(fd);
-        if (stream === undefined) {
-            this.reply(id, ERRNO.EBADF, 0);
-            return;
-        }
-        stream.socket.destroy();
-        this.reply(id, 0, 0);
     }
 }
 
@@ -139,10 +81,14 @@ class PipeStreams {
 // beside the current one, each under its own absolute name.
 function runModule(modulePath, args, moreDirectories = []) {
     const state = new Int32Array(new SharedArrayBuffer(4 * SLOT_COUNT));
-    const data = new Uint8Array(new SharedArrayBuffer(DATA_SIZE));
+    const fifos = new Set();
+    let waking = null;
     const takeBreak = () => {
         Atomics.store(state, Slot.break, BREAK_PENDING);
-        Atomics.notify(state, Slot.reply);
+        if (waking === null) {
+            waking = setInterval(() => wakeWaits(state, fifos), 20);
+            wakeWaits(state, fifos);
+        }
     };
     for (const signal of BREAK_SIGNALS) {
         process.on(signal, takeBreak);
@@ -156,7 +102,7 @@ function runModule(modulePath, args, moreDirectories = []) {
     try {
         module = new WebAssembly.Module(fs.readFileSync(modulePath));
     } catch (error) {
-        process.stderr.write(`${path.basename(modulePath)}: ${error.message}\n`);
+        fs.writeSync(2, `${path.basename(modulePath)}: ${error.message}\n`);
         process.exit(126);
     }
     const worker = new Worker(path.join(__dirname, 'module_worker.js'), {
@@ -167,33 +113,27 @@ function runModule(modulePath, args, moreDirectories = []) {
             root: process.cwd(),
             moreDirectories,
             state: state.buffer,
-            data: data.buffer,
         },
-        stdin: false,
-        stdout: false,
-        stderr: false,
+        // The worker's own standard streams stay its own: given to this
+        // thread, they would turn the process's handles 1 and 2 into
+        // streams that never wait (O_NONBLOCK), which the module's writes
+        // then would. The module writes to the handles themselves.
+        stdout: true,
+        stderr: true,
+        // A small young generation: the garbage of the module's calls (a
+        // few objects a read) stays within it, so that the process's
+        // memory does not grow with what the module reads.
+        resourceLimits: { maxYoungGenerationSizeMb: 1 },
     });
-    const pipes = new PipeStreams(state, data);
     worker.on('message', (message) => {
-        switch (message.op) {
-        case 'exit':
+        if (message.op === 'exit') {
             process.exit(message.status);
-            break;
-        case 'pipe-open':
-            pipes.open(message);
-            break;
-        case 'pipe-read':
-            pipes.read(message);
-            break;
-        case 'pipe-close':
-            pipes.close(message);
-            break;
-        default:
-            break;
+        } else if (message.op === 'fifo') {
+            fifos.add(message.path);
         }
     });
     worker.on('error', (error) => {
-        process.stderr.write(`${path.basename(modulePath)}: ${error.stack || error}\n`);
+        fs.writeSync(2, `${path.basename(modulePath)}: ${error.stack || error}\n`);
         process.exit(70);
     });
 }

@@ -9,9 +9,11 @@
 // asks. The handles 0 to 2 are the process's own.
 //
 // Every call first asks `beforeCall` (the runner's user break, which may
-// end the module from inside the call and then never returns). Reads from
-// a pipe or FIFO go through `pipeReader`, which may wait for a writer
-// without blocking the thread's way out.
+// end the module from inside the call and then never returns). A call
+// that may wait without end (opening a FIFO for reading, which waits for a
+// writer, and reading it) is made between `blocking.begin` and
+// `blocking.end`: the runner can wake it, and asks `beforeCall` again when
+// it returns.
 
 const fs = require('node:fs');
 const path = require('node:path');
@@ -46,6 +48,7 @@ const RIGHTS_FD_WRITE = 1n << 6n;
 const RIGHTS_ALL = (1n << 29n) - 1n;
 const WHENCE = { SET: 0, CUR: 1, END: 2 };
 const LINK_LIMIT = 40;
+const PAUSE = new Int32Array(new SharedArrayBuffer(4));
 const HANDLE_LIMIT = 1024;
 
 // The module called proc_exit: unwinds every frame back to the runner.
@@ -119,18 +122,19 @@ const O_NONBLOCK = constants.O_NONBLOCK || 0;
 class Wasi {
     // options: args (array of strings), env (array of "NAME=value" entries,
     // in the order and with the duplicates the process has), root (the
-    // granted directory), beforeCall(), pipeReader (see module_worker.js).
+    // granted directory), moreDirectories, beforeCall(), blocking (see
+    // module_worker.js).
     constructor(options) {
         this.args = options.args;
         this.env = options.env;
         this.beforeCall = options.beforeCall || (() => {});
-        this.pipeReader = options.pipeReader || null;
+        this.blocking = options.blocking || { begin() {}, end() {} };
         this.memory = null;
         const root = fs.realpathSync(options.root);
         this.handles = new Map([
-            [0, { kind: 'stdio', hostFd: 0 }],
-            [1, { kind: 'stdio', hostFd: 1 }],
-            [2, { kind: 'stdio', hostFd: 2 }],
+            [0, { kind: 'stdio', hostFd: 0, position: 0 }],
+            [1, { kind: 'stdio', hostFd: 1, position: 0 }],
+            [2, { kind: 'stdio', hostFd: 2, position: 0 }],
             [3, { kind: 'directory', root, components: [], preopen: '.' }],
         ]);
         // More directories, each granted under its own absolute name, for
@@ -148,8 +152,24 @@ class Wasi {
         this.memory = memory;
     }
 
+    // Views of the memory, made again only when it has grown (which gives
+    // it a new buffer): a read of 128 bytes makes no new object.
     view() {
-        return new DataView(this.memory.buffer);
+        this.refreshViews();
+        return this.dataView;
+    }
+
+    memoryBytes() {
+        this.refreshViews();
+        return this.byteView;
+    }
+
+    refreshViews() {
+        if (this.viewedBuffer !== this.memory.buffer) {
+            this.viewedBuffer = this.memory.buffer;
+            this.dataView = new DataView(this.viewedBuffer);
+            this.byteView = new Uint8Array(this.viewedBuffer);
+        }
     }
 
     bytes(pointer, length) {
@@ -279,12 +299,13 @@ class Wasi {
         const calls = this.calls();
         const imports = {};
         for (const [name, call] of Object.entries(calls)) {
-            imports[name] = (...parameters) => {
+            // Nine parameters, the most a call has (path_open's).
+            imports[name] = (a, b, c, d, e, f, g, h, i) => {
                 if (name !== 'proc_exit') {
                     this.beforeCall();
                 }
                 try {
-                    const result = call(...parameters);
+                    const result = call(a, b, c, d, e, f, g, h, i);
                     return result === undefined ? ERRNO.SUCCESS : result;
                 } catch (error) {
                     return errnoOf(error);
@@ -318,14 +339,24 @@ class Wasi {
             view.setUint32(countPointer, strings.length, true);
             view.setUint32(sizePointer, strings.reduce((sum, text) => sum + bytesOf(text).length + 1, 0), true);
         };
-        const iovecs = (pointer, count) => {
+        // Moves bytes between the handle and the `count` buffers the
+        // vector at `pointer` lists, up to the first that is not filled.
+        const transfer = (handle, pointer, count, move) => {
             const view = this.view();
-            const list = [];
+            let total = 0;
             for (let i = 0; i < count; ++i) {
-                list.push(this.bytes(view.getUint32(pointer + 8 * i, true), view.getUint32(pointer + 8 * i + 4, true)));
+                const start = view.getUint32(pointer + 8 * i, true);
+                const length = view.getUint32(pointer + 8 * i + 4, true);
+                const moved = move(handle, this.memoryBytes(), start, length);
+                total += moved;
+                if (moved < length) {
+                    break;
+                }
             }
-            return list;
+            return total;
         };
+        const read = (handle, memory, start, length) => this.readInto(handle, memory, start, length);
+        const write = (handle, memory, start, length) => this.writeFrom(handle, memory, start, length);
         return {
             args_sizes_get: (countPointer, sizePointer) => putSizes(this.args, countPointer, sizePointer),
             args_get: (table, buffer) => putStrings(this.args, table, buffer),
@@ -386,28 +417,10 @@ class Wasi {
             },
 
             fd_read: (fd, iovs, count, pointer) => {
-                const handle = this.file(fd);
-                let total = 0;
-                for (const buffer of iovecs(iovs, count)) {
-                    const got = this.readInto(handle, buffer);
-                    total += got;
-                    if (got < buffer.length) {
-                        break;
-                    }
-                }
-                this.view().setUint32(pointer, total, true);
+                this.view().setUint32(pointer, transfer(this.file(fd), iovs, count, read), true);
             },
             fd_write: (fd, iovs, count, pointer) => {
-                const handle = this.file(fd);
-                let total = 0;
-                for (const buffer of iovecs(iovs, count)) {
-                    const done = this.writeFrom(handle, buffer);
-                    total += done;
-                    if (done < buffer.length) {
-                        break;
-                    }
-                }
-                this.view().setUint32(pointer, total, true);
+                this.view().setUint32(pointer, transfer(this.file(fd), iovs, count, write), true);
             },
             fd_seek: (fd, offset, whence, pointer) => {
                 const handle = this.file(fd);
@@ -421,6 +434,7 @@ class Wasi {
                     return ERRNO.EINVAL;
                 }
                 handle.position = position;
+                handle.seeked = true;
                 this.view().setBigUint64(pointer, BigInt(position), true);
             },
             fd_tell: (fd, pointer) => {
@@ -435,14 +449,9 @@ class Wasi {
             fd_close: (fd) => {
                 const handle = this.handle(fd);
                 this.handles.delete(fd);
+                // The process's own standard handles stay open for the runner.
                 if (handle.kind === 'file') {
-                    if (handle.pipe && this.pipeReader) {
-                        this.pipeReader.close(handle.hostFd);
-                    } else {
-                        fs.closeSync(handle.hostFd);
-                    }
-                } else if (handle.kind === 'stdio') {
-                    // The process's own handle stays open for the runner.
+                    fs.closeSync(handle.hostFd);
                 }
             },
             fd_renumber: (from, to) => {
@@ -545,29 +554,44 @@ class Wasi {
         if (fdflags & FDFLAGS.APPEND) flags |= constants.O_APPEND;
         // The name is resolved: a link in its place now is one made since.
         flags |= O_NOFOLLOW;
-        // A FIFO is opened without waiting for its other end; the pipe
-        // reader waits for the writer where the thread can be let go.
-        // A terminal or another device is read and written without blocking,
-        // so that a break is taken while it waits.
+        // A FIFO opened for reading waits for its writer, as on any POSIX
+        // host; the runner can wake the wait. Anything else that could make
+        // the thread wait (a FIFO opened for writing, a terminal, another
+        // device) goes without blocking, and a call that would block is
+        // made again after a short pause, in which a break is taken.
         const before = fs.statSync(hostPath, { throwIfNoEntry: false });
-        const fifo = before !== undefined && before.isFIFO() && !writing && this.pipeReader !== null;
-        if (before !== undefined && (before.isFIFO() || before.isCharacterDevice())) {
+        const fifo = before !== undefined && before.isFIFO();
+        if (before !== undefined && ((fifo && writing) || before.isCharacterDevice())) {
             flags |= O_NONBLOCK;
         }
         if (this.handles.size >= HANDLE_LIMIT) {
             return ERRNO.EMFILE;
         }
-        const hostFd = this.openHost(hostPath, flags, writing && before !== undefined && before.isFIFO());
+        const hostFd = fifo && !writing
+            ? this.whileBlocking(hostPath, () => fs.openSync(hostPath, flags, 0o666))
+            : this.openHost(hostPath, flags, fifo);
         const stats = fs.fstatSync(hostFd);
         const append = (fdflags & FDFLAGS.APPEND) !== 0;
         const fd = this.addHandle({
-            kind: 'file', hostFd, hostPath, position: 0, append, pipe: fifo, seekable: stats.isFile() && !append,
+            kind: 'file', hostFd, hostPath, position: 0, seeked: false, append, fifo: fifo && !writing,
+            seekable: stats.isFile() && !append,
         });
-        if (fifo) {
-            this.pipeReader.open(hostFd);
-        }
         this.view().setUint32(fdPointer, fd, true);
         return ERRNO.SUCCESS;
+    }
+
+    // A call that may wait without end; when it returns, a break that came
+    // meanwhile is taken before its result goes to the module.
+    whileBlocking(hostPath, call) {
+        this.blocking.begin(hostPath);
+        let result;
+        try {
+            result = call();
+        } finally {
+            this.blocking.end();
+        }
+        this.beforeCall();
+        return result;
     }
 
     // A FIFO opened for writing without blocking has no reader yet while
@@ -585,19 +609,31 @@ class Wasi {
         }
     }
 
-    // Reads into `buffer` from the handle's position (a disk file) or the
-    // stream; the number of bytes, 0 at the end.
-    readInto(handle, buffer) {
-        if (handle.pipe) {
-            return this.pipeReader.read(handle.hostFd, buffer);
+    // Where a disk file is read or written: at the host's own offset of the
+    // handle, which the handle's position follows, until the module seeks;
+    // after that at the position (Node has no call that moves the offset).
+    at(handle) {
+        return handle.seekable && handle.seeked ? handle.position : null;
+    }
+
+    // Reads into memory[start, start + length) from the handle; the number
+    // of bytes, 0 at the end.
+    readInto(handle, memory, start, length) {
+        if (handle.fifo) {
+            this.blocking.begin(handle.hostPath);
+            let got;
+            try {
+                got = fs.readSync(handle.hostFd, memory, start, length, null);
+            } finally {
+                this.blocking.end();
+            }
+            this.beforeCall();
+            return got;
         }
         for (;;) {
             try {
-                const seekable = handle.seekable === true;
-                const got = fs.readSync(handle.hostFd, buffer, 0, buffer.length, seekable ? handle.position : null);
-                if (seekable) {
-                    handle.position += got;
-                }
+                const got = fs.readSync(handle.hostFd, memory, start, length, this.at(handle));
+                handle.position += got;
                 return got;
             } catch (error) {
                 if (error.code !== 'EAGAIN') {
@@ -608,16 +644,15 @@ class Wasi {
         }
     }
 
-    writeFrom(handle, buffer) {
+    // Writes memory[start, start + length) to the handle; the number of
+    // bytes written, fewer only when the host takes no more.
+    writeFrom(handle, memory, start, length) {
         let done = 0;
-        while (done < buffer.length) {
+        while (done < length) {
             let n;
             try {
-                const seekable = handle.seekable === true;
-                n = fs.writeSync(handle.hostFd, buffer, done, buffer.length - done, seekable ? handle.position : null);
-                if (seekable) {
-                    handle.position += n;
-                }
+                n = fs.writeSync(handle.hostFd, memory, start + done, length - done, this.at(handle));
+                handle.position += n;
             } catch (error) {
                 if (error.code === 'EAGAIN') {
                     this.pause();
@@ -638,7 +673,7 @@ class Wasi {
 
     // A short wait before a call that would have blocked is made again.
     pause() {
-        Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 5);
+        Atomics.wait(PAUSE, 0, 0, 5);
         this.beforeCall();
     }
 }

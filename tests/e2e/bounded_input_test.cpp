@@ -185,9 +185,17 @@ TEST_F(BoundedInput, AnEndlessStreamIsReadOnlyUpToTheRing) {
 }
 
 TEST_F(BoundedInput, BlanksBeforeNDoNotGrowTheMemory) {
-    const long none = PeakAfter(0);
-    const long many = PeakAfter(size_t{16} << 20);
-    EXPECT_LT(many, none + MemorySlackKilobytes) << "after 16 MB of blanks; after none: " << none << " kB";
+    // The Node runner compiles its own busiest code once, some way into a
+    // long read, and its memory stays where that leaves it: its baseline is
+    // the peak after a few megabytes, and where its compiler's work peaks
+    // varies by about a megabyte from run to run. Whatever grew with the
+    // input would show here as many megabytes.
+    const size_t baseline = TestingWasmProgram ? size_t{4} << 20 : 0;
+    const long slack = TestingWasmProgram ? 4 * MemorySlackKilobytes : MemorySlackKilobytes;
+    const long before = PeakAfter(baseline);
+    const long many = PeakAfter(baseline + (size_t{16} << 20));
+    EXPECT_LT(many, before + slack)
+        << "after 16 MB more blanks; after " << baseline << " bytes of blanks: " << before << " kB";
 }
 
 // A gigabyte of blanks before N. Run with TOLVE_BIG_TESTS=1 (ctest -L big);

@@ -128,14 +128,19 @@ std::vector<std::string> ChildEnvironment(const RunSetup& setup) {
 }
 
 // The binary, behind the emulator when the binary is for another processor.
-std::vector<std::string> ChildCommand() {
+std::vector<std::string> ChildCommand(const RunSetup& setup) {
     std::vector<std::string> words;
     std::istringstream prefix(TOLVE_RUN_PREFIX);
     for (std::string word; prefix >> word;) {
         words.push_back(word);
     }
-    const char* elsewhere = std::getenv("TOLVE_E2E_BINARY");
-    words.emplace_back(elsewhere != nullptr && *elsewhere != '\0' ? elsewhere : TOLVE_BINARY);
+    if (!setup.program.empty()) {
+        words.push_back(setup.program);
+    } else {
+        const char* elsewhere = std::getenv("TOLVE_E2E_BINARY");
+        words.emplace_back(elsewhere != nullptr && *elsewhere != '\0' ? elsewhere : TOLVE_BINARY);
+    }
+    words.insert(words.end(), setup.arguments.begin(), setup.arguments.end());
     return words;
 }
 
@@ -274,7 +279,7 @@ RunOutcome RunTolve(const RunSetup& setup) {
     RunOutcome outcome;
     outcome.directory = PrepareDirectory(setup);
     std::vector<std::string> environment = ChildEnvironment(setup);
-    std::vector<std::string> command = ChildCommand();
+    std::vector<std::string> command = ChildCommand(setup);
     const std::vector<char*> envp = ExecTable(environment);
     const std::vector<char*> argv = ExecTable(command);
     OutputHandles handles;
@@ -289,6 +294,10 @@ RunOutcome RunTolve(const RunSetup& setup) {
     RemoveDirectory(outcome.directory);
     return outcome;
 }
+
+std::string RunPrefix() { return TOLVE_RUN_PREFIX; }
+
+std::string ArithmeticProbe() { return TOLVE_ARITHMETIC_PROBE; }
 
 RunOutcome RunUnderBothArithmetics(const RunSetup& setup) {
     RunSetup coprocessor = setup;

@@ -19,7 +19,17 @@ using testing::LocationIn;
 // signals behind SIGTERM) leave it out there, each saying why.
 constexpr bool TestingWindowsProgram = TOLVE_E2E_WINDOWS;
 
+// Whether the program under test is the WebAssembly one, started through
+// the Node runner, which holds it on a thread of its own and grants it the
+// run's directory alone: what lies outside (devices such as /dev/full) it
+// cannot reach, and its handles are the runner's.
+constexpr bool TestingWasmProgram = TOLVE_E2E_WASM;
+
 struct RunSetup {
+    // The program started in place of tolve, through the same prefix, and
+    // its arguments: the arithmetic probe (ArithmeticProbe()).
+    std::string program;
+    std::vector<std::string> arguments;
     // Contents of "tolve.in"; none: the file does not exist.
     std::optional<std::string> input;
     // Contents of a "tolve.out" that exists before the run.
@@ -68,8 +78,15 @@ struct RunOutcome {
 };
 
 // The binary is the one this build made, or the one the environment entry
-// TOLVE_E2E_BINARY names (a copy that another user may run).
+// TOLVE_E2E_BINARY names (a copy that another user may run), started
+// through the prefix the build was given (TOLVE_RUN_PREFIX: an emulator,
+// Wine's loader), or setup.program in its place.
 RunOutcome RunTolve(const RunSetup& setup);
+
+// The prefix, and the arithmetic probe built for the same host as the
+// program under test (tests/probe/arithmetic_probe.cpp).
+std::string RunPrefix();
+std::string ArithmeticProbe();
 
 // Runs the setup under the coprocessor ("87=y") and under the software
 // arithmetic ("87=N"), checks with gtest that both ends are the same, and
