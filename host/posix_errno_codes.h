@@ -26,6 +26,11 @@ struct ErrnoCodes {
 // every value not listed.
 extern const std::span<const ErrnoCodes> PosixErrnoTable;
 
+// The rows of the host the POSIX file calls run on, in front of the POSIX
+// ones: none on a POSIX system (host/posix_host_errno_rows.cpp), WASI's on
+// WASI (host/wasi_errno_codes.cpp).
+extern const std::span<const ErrnoCodes> HostErrnoRows;
+
 // The code `error` gives on `call`: from the first row of `hostRows` that
 // names it, else from the POSIX row that does, else the catch-all.
 uint16_t ErrnoCode(int error, FileCall call, std::span<const ErrnoCodes> hostRows = {});

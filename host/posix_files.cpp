@@ -98,7 +98,7 @@ using namespace runerror;
 // The code of a failed call, as the errno table gives it; a missing name on
 // opening is told apart by the name.
 uint16_t CodeFor(int error, FileCall call, const char* name = nullptr) {
-    const uint16_t code = ErrnoCode(error, call);
+    const uint16_t code = ErrnoCode(error, call, HostErrnoRows);
     if (code == MissingFileOrPath) {
         return name != nullptr && DirectoryMissingOnTheWay(name) ? PathNotFound : FileNotFound;
     }

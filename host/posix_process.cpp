@@ -5,11 +5,9 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 
 #include "host/host_process.h"
 
-extern char** environ;
 extern "C" char __executable_start;
 
 namespace tolve {
@@ -141,16 +139,6 @@ sigset_t TakeOverSignals() {
 
 }  // namespace
 
-const char* HostEnvironmentValue(const char* name) {
-    const size_t length = std::strlen(name);
-    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-        if (std::strncmp(*entry, name, length) == 0 && (*entry)[length] == '=') {
-            return *entry + length + 1;
-        }
-    }
-    return nullptr;
-}
-
 // The signals come first, before any other call: until the handler is in
 // place a break kills the process, and that stretch is only the C
 // run-time's own start before main and start-up's zeroing of the globals.
@@ -191,11 +179,6 @@ void HostRestoreProcessHandling() {
         sigaction(BreakSignals[i], &saved.onBreak[i], nullptr);
     }
     sigaction(SIGFPE, &saved.divisionFault, nullptr);
-}
-
-void HostWriteConsoleChar(char c) {
-    while (write(STDOUT_FILENO, &c, 1) < 0 && errno == EINTR) {
-    }
 }
 
 void HostSetExitHook(HostExitHook hook) { exitHook = hook; }

@@ -133,10 +133,12 @@ static_assert(RegisterReal<UnitPath::Real>);
 // the commit are paid once for four pairs. With four pairs a group the
 // search ran about 3 % faster than with one on a quiet machine, and 3 to
 // 5 % slower while the machine was busy, where the stretch's larger code
-// may weigh.
+// may weigh. The build sets the size (TOLVE_SOFT_GROUP_SIZE): one pair in
+// WebAssembly, whose engine compiles the stretch of four pairs, a function
+// four times the size, into code that took 1.15 times as long.
 struct SoftPath {
     using Real = soft::Register;
-    static constexpr int GroupSize = 4;
+    static constexpr int GroupSize = TOLVE_SOFT_GROUP_SIZE;
 
     template <typename Redo, typename... Results>
     [[gnu::always_inline]] static void Check(const Redo& redo, const Results&...) {

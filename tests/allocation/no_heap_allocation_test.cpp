@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <new>
 #include <optional>
@@ -18,6 +17,7 @@
 #include "host/host_process.h"
 #include "solver/program_flow.h"
 #include "tests/support/arithmetic_choice.h"
+#include "tests/support/directory_tree.h"
 #include "tests/support/process_environment.h"
 #include "tests/support/program_end.h"
 #include "tests/support/temporary_directory.h"
@@ -94,14 +94,30 @@ constexpr bool CountsCAllocations = false;
 // The C++ allocation functions, counted whichever C library is underneath.
 namespace {
 
+// What the allocation functions do when memory runs out: the standard's
+// bad_alloc, or, in a build without exceptions (WASI), the end of the test.
+[[noreturn]] void OutOfMemory() {
+#if defined(__cpp_exceptions)
+    throw std::bad_alloc();
+#else
+    std::abort();
+#endif
+}
+
+// A block, or null when there is no room.
 void* Allocate(size_t size) {
     Count();
     const bool wasCounting = counting;
     counting = false;
     void* pointer = std::malloc(size == 0 ? 1 : size);
     counting = wasCounting;
+    return pointer;
+}
+
+void* AllocateOrFail(size_t size) {
+    void* pointer = Allocate(size);
     if (pointer == nullptr) {
-        throw std::bad_alloc();
+        OutOfMemory();
     }
     return pointer;
 }
@@ -116,7 +132,7 @@ void* AllocateAligned(size_t size, std::align_val_t alignment) {
     void* const block = std::malloc(size + align + sizeof(void*));
     counting = wasCounting;
     if (block == nullptr) {
-        throw std::bad_alloc();
+        OutOfMemory();
     }
     const uintptr_t start = reinterpret_cast<uintptr_t>(block) + sizeof(void*);
     void** const aligned = reinterpret_cast<void**>((start + align - 1) / align * align);
@@ -132,22 +148,10 @@ void FreeAligned(void* pointer) {
 
 }  // namespace
 
-void* operator new(size_t size) { return Allocate(size); }
-void* operator new[](size_t size) { return Allocate(size); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return Allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return Allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
+void* operator new(size_t size) { return AllocateOrFail(size); }
+void* operator new[](size_t size) { return AllocateOrFail(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
 void* operator new(size_t size, std::align_val_t alignment) { return AllocateAligned(size, alignment); }
 void* operator new[](size_t size, std::align_val_t alignment) { return AllocateAligned(size, alignment); }
 void operator delete(void* pointer) noexcept { std::free(pointer); }
@@ -185,8 +189,8 @@ CountedRun RunCounted(const std::optional<std::string>& input, testing::Arithmet
         std::ofstream(directory.Path("tolve.in"), std::ios::binary) << *input;
     }
     testing::SetEnvironmentEntry("87", testing::EnvironmentValue87(arithmetic));
-    const std::filesystem::path previousDirectory = std::filesystem::current_path();
-    std::filesystem::current_path(directory.Path());
+    const std::string previousDirectory = testing::CurrentDirectory();
+    EXPECT_TRUE(testing::ChangeDirectory(directory.Path()));
 
     run.end = testing::CatchProgramEnd([] {
         HostSetExitHook(StopCountingAndEnd);
@@ -197,7 +201,7 @@ CountedRun RunCounted(const std::optional<std::string>& input, testing::Arithmet
     counting = false;
     run.allocations = allocations;
 
-    std::filesystem::current_path(previousDirectory);
+    EXPECT_TRUE(testing::ChangeDirectory(previousDirectory));
     testing::SetEnvironmentEntry("87", nullptr);
     std::ifstream output(directory.Path("tolve.out"), std::ios::binary);
     if (output) {

@@ -141,5 +141,15 @@ TEST(DocumentedVersion, EveryVersionADocumentNamesIsThisOne) {
     }
 }
 
+// The Node package carries the version npm shows and names its archive by.
+TEST(DocumentedVersion, TheNodePackageHasThisVersion) {
+    const std::string manifest = Text(TOLVE_SOURCE_DIR "/node/package.json");
+    const std::string key = "\"version\": \"";
+    const size_t at = manifest.find(key);
+    ASSERT_NE(at, std::string::npos) << "node/package.json names no version";
+    const size_t start = at + key.size();
+    EXPECT_EQ(manifest.substr(start, manifest.find('"', start) - start), TOLVE_VERSION) << "node/package.json";
+}
+
 }  // namespace
 }  // namespace tolve

@@ -26,6 +26,15 @@ namespace {
 // it has read.
 constexpr long MemorySlackKilobytes = 512;
 
+// What a run that reads much is compared with. The Node runner compiles
+// its own busiest code once, some way into a long read, and its memory
+// stays where that leaves it: its baseline is the peak after a few
+// megabytes, and where its compiler's work peaks varies by about a
+// megabyte from run to run. Whatever grew with the input would show as
+// many megabytes.
+constexpr size_t BaselineBlanks = TestingWasmProgram ? size_t{4} << 20 : 0;
+constexpr long BaselineSlackKilobytes = TestingWasmProgram ? 4 * MemorySlackKilobytes : MemorySlackKilobytes;
+
 // The peak memory of the process so far (its high-water mark since it
 // started the program), or -1.
 long PeakKilobytes(int pid) {
@@ -185,9 +194,10 @@ TEST_F(BoundedInput, AnEndlessStreamIsReadOnlyUpToTheRing) {
 }
 
 TEST_F(BoundedInput, BlanksBeforeNDoNotGrowTheMemory) {
-    const long none = PeakAfter(0);
-    const long many = PeakAfter(size_t{16} << 20);
-    EXPECT_LT(many, none + MemorySlackKilobytes) << "after 16 MB of blanks; after none: " << none << " kB";
+    const long before = PeakAfter(BaselineBlanks);
+    const long many = PeakAfter(BaselineBlanks + (size_t{16} << 20));
+    EXPECT_LT(many, before + BaselineSlackKilobytes)
+        << "after 16 MB more blanks; after " << BaselineBlanks << " bytes of blanks: " << before << " kB";
 }
 
 // A gigabyte of blanks before N. Run with TOLVE_BIG_TESTS=1 (ctest -L big);
@@ -196,13 +206,14 @@ TEST_F(BoundedInput, AGigabyteOfBlanksBeforeN) {
     if (std::getenv("TOLVE_BIG_TESTS") == nullptr) {
         GTEST_SKIP() << "set TOLVE_BIG_TESTS=1 to read a gigabyte";
     }
-    const long none = PeakAfter(0);
+    const long none = PeakAfter(BaselineBlanks);
     const auto start = std::chrono::steady_clock::now();
     const long gigabyte = PeakAfter(size_t{1} << 30);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(gigabyte, none + MemorySlackKilobytes) << "after a gigabyte of blanks; after none: " << none << " kB";
-    std::printf("a gigabyte of blanks before N: %.2f s, peak %ld kB (%ld kB without them)\n", elapsed.count(),
-                gigabyte, none);
+    EXPECT_LT(gigabyte, none + BaselineSlackKilobytes)
+        << "after a gigabyte of blanks; after " << BaselineBlanks << " bytes of blanks: " << none << " kB";
+    std::printf("a gigabyte of blanks before N: %.2f s, peak %ld kB (%ld kB after %zu bytes of blanks)\n",
+                elapsed.count(), gigabyte, none, BaselineBlanks);
 }
 
 }  // namespace

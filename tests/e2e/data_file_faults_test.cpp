@@ -181,6 +181,10 @@ TEST(DataFileFaults, AFullDeviceGives101) {
     if (access("/dev/full", W_OK) != 0) {
         GTEST_SKIP() << "no /dev/full";
     }
+    if (TestingWasmProgram) {
+        GTEST_SKIP() << "/dev/full lies outside the granted directory, where WASI reaches no device; a full "
+                        "device is a scripted fault there";
+    }
     RunSetup setup;
     setup.input = "3 1 1 1";
     setup.prepare = [](const std::string& directory) {

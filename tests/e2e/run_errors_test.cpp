@@ -136,6 +136,10 @@ TEST(RunErrors, AnOutputFileThatCannotBeCreatedEndsWithTheHostCodeAndStaysAsItWa
     if (TestingWindowsProgram) {
         GTEST_SKIP() << "Wine does not run under a low limit of open handles; 4 is a scripted fault there";
     }
+    if (TestingWasmProgram) {
+        GTEST_SKIP() << "Node does not start under a low limit of open handles, and the module's handles are the "
+                        "runner's; 4 is a scripted fault there";
+    }
     // Handles 0 to 4 are the process's own, "tolve.in" takes 5, and there is
     // no handle left for "tolve.out".
     RunSetup noHandle;

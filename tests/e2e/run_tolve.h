@@ -20,6 +20,12 @@ using testing::LocationIn;
 // signals behind SIGTERM) leave it out there, each saying why.
 constexpr bool TestingWindowsProgram = TOLVE_E2E_WINDOWS;
 
+// Whether the program under test is the WebAssembly one, started through
+// the Node runner, which holds it on a thread of its own and grants it the
+// run's directory alone: what lies outside (devices such as /dev/full) it
+// cannot reach, and its handles are the runner's.
+constexpr bool TestingWasmProgram = TOLVE_E2E_WASM;
+
 struct RunSetup {
     // The program started in place of tolve, through the same prefix, and
     // its arguments: the arithmetic probe (ArithmeticProbe()).

@@ -2,6 +2,7 @@
 // with status 255 and no message, after the termination sequence has closed
 // the files, wherever the program stands when it arrives; once the program
 // is ending, a break changes nothing.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -41,6 +42,14 @@ bool CatchesSignal(int pid, int signalNumber) {
     return (caught >> (signalNumber - 1)) & 1u;
 }
 
+// Whether the program's handling of `signalNumber` is in place. The Node
+// runner catches SIGINT and SIGTERM from its own start, before its script
+// runs, and SIGHUP only once the script has put its handling of all three
+// in place: for the WebAssembly program, SIGHUP tells.
+bool TakesBreak(int pid, int signalNumber) {
+    return CatchesSignal(pid, signalNumber) && (!TestingWasmProgram || CatchesSignal(pid, SIGHUP));
+}
+
 // The scheduler state: 'R' running, 'S' sleeping in a call that waits.
 char ProcessState(int pid) {
     const std::string stat = ProcFile(pid, "stat");
@@ -49,19 +58,26 @@ char ProcessState(int pid) {
 }
 
 // How far the process has read in the file at `path`; -1 when it has no
-// handle on it.
+// handle on it. Every handle is looked at: a runner (Node's) has many of
+// its own before the program's.
 long long ReadPosition(int pid, const std::string& path) {
-    for (int fd = 3; fd < 16; ++fd) {
+    const std::string handles = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* directory = opendir(handles.c_str());
+    if (directory == nullptr) {
+        return -1;
+    }
+    long long position = -1;
+    while (const dirent* entry = readdir(directory)) {
         char target[4096];
-        const std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
-        const ssize_t length = readlink(link.c_str(), target, sizeof target);
-        if (length > 0 && std::string(target, static_cast<size_t>(length)) == path) {
-            const std::string info = ProcFile(pid, "fdinfo/" + std::to_string(fd));
+        const ssize_t length = readlink((handles + "/" + entry->d_name).c_str(), target, sizeof target);
+        if (entry->d_name[0] != '.' && length > 0 && std::string(target, static_cast<size_t>(length)) == path) {
+            const std::string info = ProcFile(pid, std::string("fdinfo/") + entry->d_name);
             const size_t at = info.find("pos:");
-            return at == std::string::npos ? -1 : std::stoll(info.substr(at + 4));
+            position = at == std::string::npos ? -1 : std::stoll(info.substr(at + 4));
         }
     }
-    return -1;
+    closedir(directory);
+    return position;
 }
 
 // Polls `condition` for up to ten seconds.
@@ -122,7 +138,7 @@ TEST(UserBreak, WhileBlockedReadingAnInputThatHasNotEnded) {
         setup.whileRunning = [&writer, &userBreak](int pid) {
             const bool waiting = WaitUntil([&] {
                 int unread = -1;
-                return CatchesSignal(pid, userBreak.signalNumber) && ioctl(writer, FIONREAD, &unread) == 0 &&
+                return TakesBreak(pid, userBreak.signalNumber) && ioctl(writer, FIONREAD, &unread) == 0 &&
                        unread == 0 && ProcessState(pid) == 'S';
             });
             EXPECT_TRUE(waiting) << "the program never waited for more input";
@@ -134,17 +150,18 @@ TEST(UserBreak, WhileBlockedReadingAnInputThatHasNotEnded) {
     }
 }
 
-// Whether the process waits in a write to a pipe: the kernel function it
-// sleeps in, as /proc/<pid>/wchan names it where the kernel tells; else the
-// system call it is in, /proc/<pid>/syscall, whose first words are the
-// call's number (1, write, on x86-64) and its first argument, the handle,
-// which /proc/<pid>/fd names. (Under Wine the standard output is not
-// handle 1; an i386 process numbers its calls otherwise.)
-bool WritingToAPipe(int pid) {
-    if (ProcFile(pid, "wchan").find("pipe_write") != std::string::npos) {
+// Whether a thread of the process waits in a write to a pipe: the kernel
+// function it sleeps in, as /proc/<pid>/task/<tid>/wchan names it where the
+// kernel tells; else the system call it is in, .../syscall, whose first
+// words are the call's number (1, write, on x86-64) and its first argument,
+// the handle, which /proc/<pid>/fd names. (Under Wine the standard output
+// is not handle 1; an i386 process numbers its calls otherwise; the Node
+// runner writes from a thread of its own.)
+bool ThreadWritingToAPipe(int pid, const std::string& task) {
+    if (ProcFile(pid, task + "wchan").find("pipe_write") != std::string::npos) {
         return true;
     }
-    std::istringstream call(ProcFile(pid, "syscall"));
+    std::istringstream call(ProcFile(pid, task + "syscall"));
     std::string number;
     std::string handle;
     call >> number >> handle;
@@ -155,6 +172,21 @@ bool WritingToAPipe(int pid) {
     const std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(std::stoul(handle, nullptr, 16));
     const ssize_t length = readlink(link.c_str(), target, sizeof target);
     return length > 0 && std::string(target, static_cast<size_t>(length)).rfind("pipe:", 0) == 0;
+}
+
+bool WritingToAPipe(int pid) {
+    DIR* tasks = opendir(("/proc/" + std::to_string(pid) + "/task").c_str());
+    if (tasks == nullptr) {
+        return ThreadWritingToAPipe(pid, "");
+    }
+    bool writing = false;
+    while (const dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] != '.' && ThreadWritingToAPipe(pid, std::string("task/") + entry->d_name + "/")) {
+            writing = true;
+        }
+    }
+    closedir(tasks);
+    return writing;
 }
 
 // Whether the signal is waiting to be delivered to the process.
@@ -186,12 +218,13 @@ TEST(UserBreak, BreaksDuringTheEndChangeNothing) {
         for (const Break& userBreak : BreaksTaken()) {
             kill(pid, userBreak.signalNumber);
         }
-        if (!TestingWindowsProgram) {
+        if (!TestingWindowsProgram && !TestingWasmProgram) {
             EXPECT_TRUE(WaitUntil([&] { return Pending(pid, SIGINT) && Pending(pid, SIGTERM) && Pending(pid, SIGHUP); }))
                 << "the breaks did not arrive while the program was writing";
         } else {
             // Wine hands the break to the program's console handler on a
-            // thread of its own; give it the time to try.
+            // thread of its own, the Node runner to the module at its next
+            // call; give them the time to try.
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
     };
@@ -312,7 +345,7 @@ TEST(UserBreak, WhileWaitingForAWriterToOpenTheInput) {
     setup.existingOutput = "an older result\r\n";
     setup.prepare = [](const std::string& dir) { ASSERT_EQ(mkfifo((dir + "/tolve.in").c_str(), 0644), 0); };
     setup.whileRunning = [](int pid) {
-        EXPECT_TRUE(WaitUntil([&] { return CatchesSignal(pid, SIGINT) && ProcessState(pid) == 'S'; }));
+        EXPECT_TRUE(WaitUntil([&] { return TakesBreak(pid, SIGINT) && ProcessState(pid) == 'S'; }));
         kill(pid, SIGINT);
     };
     ExpectEndedByBreak(RunTolve(setup), "an older result\r\n");
@@ -337,7 +370,7 @@ TEST(UserBreak, WhileReadingALongDiskFileWithoutWaiting) {
         close(fd);
     };
     setup.whileRunning = [&input](int pid) {
-        EXPECT_TRUE(WaitUntil([&] { return CatchesSignal(pid, SIGINT) && ReadPosition(pid, input) > 0; }));
+        EXPECT_TRUE(WaitUntil([&] { return TakesBreak(pid, SIGINT) && ReadPosition(pid, input) > 0; }));
         kill(pid, SIGINT);
     };
     ExpectEndedByBreak(RunTolve(setup), "");

@@ -3,36 +3,30 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/fuzz/targets.h"
+#include "tests/support/directory_tree.h"
 
 namespace tolve::fuzz {
 namespace {
 
 using Target = std::string (*)(std::string_view);
 
-std::vector<std::filesystem::path> InputsOf(const std::string& kind) {
-    std::vector<std::filesystem::path> inputs;
+std::vector<std::string> InputsOf(const std::string& kind) {
+    std::vector<std::string> inputs;
     for (const char* root : {TOLVE_FUZZ_CORPUS_DIR, TOLVE_FUZZ_REGRESSIONS_DIR}) {
-        const std::filesystem::path directory = std::filesystem::path(root) / kind;
-        if (std::filesystem::is_directory(directory)) {
-            for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-                if (entry.is_regular_file()) {
-                    inputs.push_back(entry.path());
-                }
-            }
-        }
+        const std::vector<std::string> files = testing::RegularFilesIn(testing::JoinPath(root, kind), false);
+        inputs.insert(inputs.end(), files.begin(), files.end());
     }
     std::sort(inputs.begin(), inputs.end());
     return inputs;
 }
 
-std::string Contents(const std::filesystem::path& path) {
+std::string Contents(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     std::stringstream contents;
     contents << file.rdbuf();
@@ -40,10 +34,10 @@ std::string Contents(const std::filesystem::path& path) {
 }
 
 void Replay(const std::string& kind, Target target) {
-    const std::vector<std::filesystem::path> inputs = InputsOf(kind);
+    const std::vector<std::string> inputs = InputsOf(kind);
     ASSERT_FALSE(inputs.empty()) << "no inputs for " << kind;
-    for (const auto& path : inputs) {
-        EXPECT_EQ(target(Contents(path)), "") << path.string();
+    for (const std::string& path : inputs) {
+        EXPECT_EQ(target(Contents(path)), "") << path;
     }
 }
 

@@ -1,6 +1,7 @@
 // Runs part of the program in the test process and catches its end: the exit
-// hook turns the process's end into an exception, and the run-time error
-// message, which goes to the standard output, is kept aside.
+// hook turns the process's end into a way back out of the program's frames,
+// and the run-time error message, which goes to the standard output, is
+// kept aside.
 #pragma once
 
 #include <cstdint>
@@ -21,13 +22,17 @@ struct ProgramEnd {
     std::string standardOutput;
 };
 
-struct ProgramEndedSignal {
-    int status;
-};
+// The exit hook that CatchProgramEnd installs: the program's end goes back
+// to the CatchProgramEnd under way. A hook of a test's own that does
+// something first ends by calling it.
+[[noreturn]] void ThrowOnExit(int status);
 
-// The exit hook that CatchProgramEnd installs. A hook of a test's own that
-// does something first ends by calling it.
-inline void ThrowOnExit(int status) { throw ProgramEndedSignal{status}; }
+// Runs body(context). Returns true, with the status in `status`, when a
+// program end inside it came back; false when the body returned. Each host
+// has its way back past the program's frames: an exception where the
+// compiler has them, the WASI runner's own unwinding on WASI, which has none
+// (program_end_<host>.cpp).
+bool RunUntilProgramEnd(void (*body)(void*), void* context, int* status);
 
 // Runs `body`; a program end inside it returns here with its status.
 template <typename Body>
@@ -36,11 +41,11 @@ ProgramEnd CatchProgramEnd(Body&& body) {
     StandardOutputCapture capture;
     capture.Begin();
     HostSetExitHook(ThrowOnExit);
-    try {
-        body();
-    } catch (const ProgramEndedSignal& signal) {
+    int status = -1;
+    auto call = [&body] { body(); };
+    if (RunUntilProgramEnd([](void* context) { (*static_cast<decltype(call)*>(context))(); }, &call, &status)) {
         end.ended = true;
-        end.status = signal.status;
+        end.status = status;
         end.exitCode = termination.exitCode;
         end.location = termination.errorLocation;
     }

@@ -6,10 +6,11 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
+#include <cstdlib>
 #include <random>
 #include <string>
-#include <system_error>
+
+#include "tests/support/directory_tree.h"
 
 namespace tolve::testing {
 
@@ -17,36 +18,34 @@ class TemporaryDirectory {
 public:
     explicit TemporaryDirectory(const char* prefix = "tolve") {
         static std::mt19937_64 names{std::random_device{}()};
-        const std::filesystem::path root = std::filesystem::temp_directory_path();
+        const std::string root = TemporaryRoot();
         // Creating the directory is the test of its name: one that exists
         // already, another process's, is never taken over.
         for (int attempt = 0; attempt < 100; ++attempt) {
             char name[48];
             std::snprintf(name, sizeof name, "%s-%08llx", prefix, static_cast<unsigned long long>(names() >> 32));
-            std::error_code error;
-            if (std::filesystem::create_directory(root / name, error)) {
-                path_ = root / name;
+            if (MakeDirectory(JoinPath(root, name))) {
+                path_ = JoinPath(root, name);
+                name_ = name;
                 return;
             }
         }
-        throw std::filesystem::filesystem_error("no fresh temporary directory", root,
-                                                std::make_error_code(std::errc::file_exists));
+        std::fprintf(stderr, "no fresh temporary directory in %s\n", root.c_str());
+        std::abort();
     }
-    ~TemporaryDirectory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
+    ~TemporaryDirectory() { RemoveTree(path_); }
     TemporaryDirectory(const TemporaryDirectory&) = delete;
     TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
 
-    const std::filesystem::path& Path() const { return path_; }
+    const std::string& Path() const { return path_; }
     // The directory's own name, without the folder it lies in.
-    std::string Name() const { return path_.filename().string(); }
+    std::string Name() const { return name_; }
     // `name` inside the directory, spelt as the host spells paths.
-    std::string Path(const std::string& name) const { return (path_ / name).string(); }
+    std::string Path(const std::string& name) const { return JoinPath(path_, name); }
 
 private:
-    std::filesystem::path path_;
+    std::string path_;
+    std::string name_;
 };
 
 }  // namespace tolve::testing

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <algorithm>
 #include <map>
 #include <string>
+
+#include "tests/support/directory_tree.h"
 
 namespace tolve {
 namespace {
@@ -30,16 +32,19 @@ TEST(ErrorLocation, TheOffsetIsTheLineAndNoPlaceIsZeroZero) {
 
 TEST(ErrorLocation, EverySourceFileOfTheProgramHasASegmentOfItsOwn) {
     // tests/unit/ lies two levels below the top of the sources.
-    const std::filesystem::path root = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+    std::string root = __FILE__;
+    for (int level = 0; level < 3; ++level) {
+        root = root.substr(0, root.find_last_of("/\\"));
+    }
     std::map<uint16_t, std::string> fileOfSegment;
     int files = 0;
     for (const char* directory : {"solver", "textio", "runtime", "host"}) {
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(root / directory)) {
-            const std::string extension = entry.path().extension().string();
-            if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h")) {
+        for (const std::string& path : testing::RegularFilesIn(testing::JoinPath(root, directory), true)) {
+            const std::string name = path.substr(path.find_last_of("/\\") + 1);
+            const std::string extension = name.substr(std::min(name.size(), name.find_last_of('.')));
+            if (extension != ".cpp" && extension != ".h") {
                 continue;
             }
-            const std::string name = entry.path().filename().string();
             ++files;
             const auto [other, added] = fileOfSegment.emplace(SourceFileSegment(name.c_str()), name);
             EXPECT_TRUE(added || other->second == name) << name << " and " << other->second << " share a segment";

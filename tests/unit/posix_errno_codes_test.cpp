@@ -7,6 +7,10 @@
 
 #include <cerrno>
 
+#ifdef ENOTCAPABLE
+#include "host/wasi_errno_codes.h"
+#endif
+
 namespace tolve {
 namespace {
 
@@ -125,6 +129,38 @@ TEST(PosixErrnoCodes, AHostsOwnRowsComeFirst) {
         ExpectCodes(row, hostRows);
     }
 }
+
+// The rows the host's file calls look at first change no POSIX value's
+// code: on a POSIX system there are none, and WASI's name values of its own.
+TEST(PosixErrnoCodes, TheHostsOwnRowsLeaveEveryPosixValueItsCode) {
+    for (const Expected& row : PosixCodes) {
+        ExpectCodes(row, HostErrnoRows);
+    }
+}
+
+#ifdef ENOTCAPABLE
+// WASI's values that POSIX has none for. A name outside the granted
+// directory (or a call its handle has no right to) is refused as access
+// denied, never taken for a missing file or path.
+constexpr Expected WasiCodes[] = {
+    //                                  open  create  read  write  close  query
+    {ENOTCAPABLE, "ENOTCAPABLE",       {5,       5,     5,    5,     5,     5}},
+};
+
+TEST(PosixErrnoCodes, WasisOwnValuesGiveTheirCodesOnEveryCall) {
+    EXPECT_EQ(HostErrnoRows.data(), WasiErrnoRows.data()) << "the file calls do not look at WASI's rows";
+    for (const Expected& row : WasiCodes) {
+        ExpectCodes(row, HostErrnoRows);
+    }
+    for (const ErrnoCodes& row : WasiErrnoRows) {
+        bool pinned = false;
+        for (const Expected& expected : WasiCodes) {
+            pinned = pinned || expected.error == row.error;
+        }
+        EXPECT_TRUE(pinned) << "WASI errno " << row.error << " is mapped but has no expected codes here";
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace tolve

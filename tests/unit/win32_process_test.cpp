@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -160,7 +161,7 @@ protected:
             return;
         }
         directory_.emplace("tolve-proc");
-        folder = directory_->Path().string();
+        folder = directory_->Path();
         SetEnvironmentVariableA(FolderEntry, folder.c_str());
         ASSERT_LE(PathOf("tolve.out").size(), MaxChannelNameLength) << "a channel takes no longer name";
     }

@@ -1,0 +1,660 @@
+// The page in a real browser: Debian's chromium, headless, driven by
+// playwright-core. Every run the page makes is compared with the native
+// program run on the same files in a fresh directory.
+//
+//   TOLVE_PAGE      the folder make-page wrote (page/ and tolve-page.html);
+//                   default build-wasm/web
+//   TOLVE_NATIVE    the native program; default build/tolve
+//   TOLVE_CHROMIUM  the browser; default the first chromium on PATH
+//   TOLVE_PAGE_ARTIFACTS  where the screenshot goes; default TOLVE_PAGE/test-output
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { createRequire } from 'node:module';
+import { chromium } from 'playwright-core';
+import { batchCases } from './cases.mjs';
+
+const require = createRequire(import.meta.url);
+const repository = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
+const pageOutput = path.resolve(process.env.TOLVE_PAGE || path.join(repository, 'build-wasm', 'web'));
+const native = path.resolve(process.env.TOLVE_NATIVE || path.join(repository, 'build', 'tolve'));
+const artifacts = path.resolve(process.env.TOLVE_PAGE_ARTIFACTS || path.join(pageOutput, 'test-output'));
+const singleFile = path.join(pageOutput, 'tolve-page.html');
+const folder = path.join(pageOutput, 'page');
+
+function findChromium() {
+    if (process.env.TOLVE_CHROMIUM) {
+        return process.env.TOLVE_CHROMIUM;
+    }
+    for (const directory of (process.env.PATH || '').split(path.delimiter)) {
+        for (const name of ['chromium', 'chromium-browser', 'google-chrome', 'google-chrome-stable']) {
+            const candidate = path.join(directory, name);
+            try {
+                fs.accessSync(candidate, fs.constants.X_OK);
+                return candidate;
+            } catch {
+                // not here
+            }
+        }
+    }
+    throw new Error('no chromium on PATH; set TOLVE_CHROMIUM');
+}
+
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'tolve-page-test-'));
+let browser;
+let server;
+let origin;
+
+// The static folder, served from 127.0.0.1 by name; nothing else.
+const Types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+function serveFolder() {
+    return new Promise((resolve) => {
+        const files = new Set(fs.readdirSync(folder));
+        server = http.createServer((request, response) => {
+            const name = decodeURIComponent(new URL(request.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
+            if (request.method !== 'GET' || !files.has(name)) {
+                response.writeHead(404).end();
+                return;
+            }
+            // Served cross-origin isolated, the page shares memory with its
+            // workers and a Stop reaches the program as a break; from disk
+            // it cannot, and a Stop ends the worker.
+            response.writeHead(200, {
+                'Content-Type': Types[path.extname(name)] || 'application/octet-stream',
+                'Cross-Origin-Opener-Policy': 'same-origin',
+                'Cross-Origin-Embedder-Policy': 'require-corp',
+            });
+            response.end(fs.readFileSync(path.join(folder, name)));
+        });
+        server.listen(0, '127.0.0.1', () => {
+            origin = `http://127.0.0.1:${server.address().port}`;
+            resolve();
+        });
+    });
+}
+
+// Playwright gives each launch a fresh profile (--user-data-dir) of its own
+// and passes --no-sandbox.
+function launchBrowser() {
+    return chromium.launch({
+        executablePath: findChromium(),
+        headless: true,
+        args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+            '--disable-component-update', '--disable-sync'],
+    });
+}
+
+before(async () => {
+    fs.mkdirSync(artifacts, { recursive: true });
+    await serveFolder();
+    browser = await launchBrowser();
+});
+
+after(async () => {
+    await browser?.close();
+    server?.close();
+    fs.rmSync(scratch, { recursive: true, force: true });
+});
+
+// The native program on the same files, in a fresh directory.
+function runNative(tolveIn, existingOut) {
+    const directory = fs.mkdtempSync(path.join(scratch, 'native-'));
+    if (tolveIn !== null) {
+        fs.writeFileSync(path.join(directory, 'tolve.in'), tolveIn);
+    }
+    if (existingOut !== null && existingOut !== undefined) {
+        fs.writeFileSync(path.join(directory, 'tolve.out'), existingOut);
+    }
+    const run = spawnSync(native, [], { cwd: directory, env: {} });
+    const outPath = path.join(directory, 'tolve.out');
+    const result = {
+        out: fs.existsSync(outPath) ? fs.readFileSync(outPath) : null,
+        message: run.stdout,
+        status: run.status,
+    };
+    fs.rmSync(directory, { recursive: true });
+    return result;
+}
+
+// A page opened fresh, watched for errors and for any request that is not
+// the page's own.
+async function openPage(url, { viewport } = {}) {
+    const context = await browser.newContext({ acceptDownloads: true, viewport: viewport || { width: 1100, height: 900 } });
+    const page = await context.newPage();
+    const problems = [];
+    page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+    page.on('console', (message) => {
+        if (message.type() === 'error') {
+            problems.push(`console: ${message.text()}`);
+        }
+    });
+    page.on('request', (request) => {
+        const target = request.url();
+        const own = target.startsWith(`${origin}/`) || target === url || target.startsWith('blob:');
+        if (!own) {
+            problems.push(`request: ${target}`);
+        }
+    });
+    await page.goto(url);
+    await page.waitForFunction(() => !document.getElementById('run').disabled);
+    return { page, problems, close: () => context.close() };
+}
+
+// Runs what is chosen and waits for the table to be complete.
+async function runAndWait(page) {
+    const before = await page.evaluate(() => performance.getEntriesByName('tolve-batch-done').length);
+    await page.click('#run');
+    await page.waitForFunction((count) => performance.getEntriesByName('tolve-batch-done').length > count, before);
+    return readTable(page);
+}
+
+// The table as the user sees it, turned back into bytes: text as it is, the
+// CR and LF marks and the hexadecimal marks as their bytes, the notes
+// ("no file", "empty", "none") as themselves.
+function readTable(page) {
+    return page.evaluate(() => {
+        const bytesOf = (cell) => {
+            const note = cell.querySelector('.note');
+            if (note) {
+                return { note: note.textContent };
+            }
+            const bytes = [];
+            for (const node of cell.childNodes) {
+                if (node.nodeType === Node.TEXT_NODE) {
+                    for (const c of node.textContent) {
+                        bytes.push(c.charCodeAt(0));
+                    }
+                } else {
+                    const label = node.textContent;
+                    bytes.push(label === 'CR' ? 13 : label === 'LF' ? 10 : parseInt(label, 16));
+                }
+            }
+            return { bytes };
+        };
+        return [...document.querySelectorAll('#results-body tr')].map((row) => ({
+            name: row.querySelector('.name').textContent,
+            out: bytesOf(row.querySelector('.out')),
+            message: bytesOf(row.querySelector('.message')),
+            status: row.querySelector('.status').textContent,
+            time: row.querySelector('.time').textContent,
+            canSave: row.querySelector('.save button') !== null,
+        }));
+    });
+}
+
+// What a row must show for the native program's result.
+function assertRowShows(row, expected, label) {
+    if (expected.out === null) {
+        assert.deepEqual(row.out, { note: 'no file' }, `${label}: tolve.out`);
+    } else if (expected.out.length === 0) {
+        assert.deepEqual(row.out, { note: 'empty' }, `${label}: tolve.out`);
+    } else {
+        assert.deepEqual(row.out, { bytes: [...expected.out] }, `${label}: tolve.out`);
+    }
+    if (expected.message.length === 0) {
+        assert.ok(row.message.note, `${label}: no message expected, got ${JSON.stringify(row.message)}`);
+    } else {
+        assert.deepEqual(row.message, { bytes: [...expected.message] }, `${label}: message`);
+    }
+    assert.equal(row.status, String(expected.status), `${label}: exit status`);
+    assert.match(row.time, /^\d+\.\d ms$/, `${label}: time`);
+    assert.equal(row.canSave, expected.out !== null, `${label}: a Save button exactly when there is a tolve.out`);
+}
+
+async function typeText(page, text, lineEnd) {
+    await page.check('#source-text');
+    await page.fill('#text', text);
+    await page.check(lineEnd === 'lf' ? '#line-end-lf' : '#line-end-crlf');
+}
+
+async function savedBytes(page, button) {
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click(button)]);
+    const target = path.join(scratch, `download-${Date.now()}-${Math.random().toString(36).slice(2)}`);
+    await download.saveAs(target);
+    return { name: download.suggestedFilename(), bytes: fs.readFileSync(target), path: target };
+}
+
+const Example = fs.readFileSync(path.join(repository, 'examples', 'tolve.in'));
+
+describe('speed (for information)', () => {
+    // From opening the page to the example's row in the table, with Run
+    // pressed the moment it can be, in fresh pages of a browser that has
+    // run nothing else.
+    let fresh;
+    before(async () => {
+        fresh = await launchBrowser();
+    });
+    after(() => fresh.close());
+
+    async function firstRun(url) {
+        const context = await fresh.newContext();
+        try {
+            const page = await context.newPage();
+            await page.addInitScript(() => {
+                new MutationObserver((changes, observer) => {
+                    const run = document.getElementById('run');
+                    if (run && !run.disabled) {
+                        observer.disconnect();
+                        run.click();
+                    }
+                }).observe(document, { subtree: true, attributes: true, childList: true });
+            });
+            await page.goto(url);
+            await page.waitForFunction(() => performance.getEntriesByName('tolve-first-result').length > 0);
+            const [row] = await readTable(page);
+            assert.deepEqual(row.out.bytes, [...Buffer.from('1.00\r\n')]);
+            return await page.evaluate(() => performance.getEntriesByName('tolve-first-result')[0].startTime);
+        } finally {
+            await context.close();
+        }
+    }
+
+    for (const [label, url] of [['single file from disk', () => pathToFileURL(singleFile).href], ['served folder', () => `${origin}/`]]) {
+        test(`first run of the example from opening the page: ${label}`, async (t) => {
+            const times = [];
+            for (let i = 0; i < 7; ++i) {
+                times.push(await firstRun(url()));
+            }
+            times.sort((a, b) => a - b);
+            t.diagnostic(`${label}: first result ${times[3].toFixed(1)} ms after opening (median of 7; ${times[0].toFixed(1)} to ${times[6].toFixed(1)})`);
+        });
+    }
+});
+
+describe('one run from the text box', () => {
+    let opened;
+    before(async () => {
+        opened = await openPage(`${origin}/`);
+    });
+    after(() => opened.close());
+
+    test('the example gives 1.00 CR LF and status 0, like the native program', async () => {
+        const { page } = opened;
+        await typeText(page, '6\n1 1 1 1 1 1\n', 'crlf');
+        const [row] = await runAndWait(page);
+        assert.equal(row.name, 'typed text');
+        assertRowShows(row, runNative(Example, null), 'example');
+        assert.deepEqual(row.out.bytes, [...Buffer.from('1.00\r\n')]);
+        assert.equal(await page.textContent('#status'), 'Finished with exit status 0.');
+        const saved = await savedBytes(page, '#results-body .save button');
+        assert.equal(saved.name, 'tolve.out');
+        assert.deepEqual(saved.bytes, Buffer.from('1.00\r\n'));
+    });
+
+    test('run-time errors show the message and the status the native program gives', async () => {
+        const { page } = opened;
+        // The ring 1, 1, 0 (207), a malformed N (106), a ring too large (201).
+        for (const text of ['3 1 1', '3.5', '101 ' + '1 '.repeat(101)]) {
+            await typeText(page, text, 'lf');
+            const [row] = await runAndWait(page);
+            const expected = runNative(Buffer.from(text), null);
+            assert.notEqual(expected.status, 0);
+            assert.match(expected.message.toString('latin1'), /^Runtime error \d{3} at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n$/);
+            assertRowShows(row, expected, text.slice(0, 20));
+            assert.equal(await page.textContent('#status'), `Finished with exit status ${expected.status}.`);
+        }
+    });
+
+    test('typed text goes in as UTF-8 with the chosen line end', async () => {
+        const { page } = opened;
+        // With no tolve.in the tolve.out put there first stays as it was, so
+        // its bytes show how the page encodes what is typed.
+        await page.check('#source-none');
+        await page.check('#existing-out');
+        await page.fill('#existing-out-text', 'é 1\n2\n');
+        for (const [lineEnd, bytes] of [['lf', 'é 1\n2\n'], ['crlf', 'é 1\r\n2\r\n']]) {
+            await page.check(lineEnd === 'lf' ? '#line-end-lf' : '#line-end-crlf');
+            const [row] = await runAndWait(page);
+            assert.deepEqual(row.out.bytes, [...Buffer.from(bytes, 'utf8')], lineEnd);
+        }
+        // A character outside ASCII in tolve.in makes its token malformed.
+        await page.uncheck('#existing-out');
+        await typeText(page, '3 1 1 1é', 'lf');
+        const [row] = await runAndWait(page);
+        assertRowShows(row, runNative(Buffer.from('3 1 1 1é', 'utf8'), null), 'UTF-8 in tolve.in');
+        await typeText(page, '6 1 1 1 1 1 1é', 'lf');
+        const [last] = await runAndWait(page);
+        assertRowShows(last, runNative(Buffer.from('6 1 1 1 1 1 1é', 'utf8'), null), 'UTF-8 at the end of the last radius');
+    });
+
+    test('no tolve.in: error 2, and a tolve.out that was there is untouched', async () => {
+        const { page } = opened;
+        await page.check('#source-none');
+        await page.check('#existing-out');
+        await page.check('#line-end-crlf');
+        await page.fill('#existing-out-text', 'left from an earlier run\n');
+        const existing = Buffer.from('left from an earlier run\r\n');
+        const [kept] = await runAndWait(page);
+        const expected = runNative(null, existing);
+        assert.equal(expected.status, 2);
+        assert.deepEqual(expected.out, existing);
+        assertRowShows(kept, expected, 'no tolve.in, tolve.out there');
+        assert.deepEqual((await savedBytes(page, '#results-body .save button')).bytes, existing);
+
+        await page.uncheck('#existing-out');
+        const [none] = await runAndWait(page);
+        assertRowShows(none, runNative(null, null), 'no tolve.in, no tolve.out');
+    });
+
+    test('an existing tolve.out is emptied when tolve.in is there, even when the run then fails', async () => {
+        const { page } = opened;
+        await page.check('#existing-out');
+        await page.fill('#existing-out-text', 'old\n');
+        await typeText(page, 'abc', 'crlf');
+        const [row] = await runAndWait(page);
+        const expected = runNative(Buffer.from('abc'), Buffer.from('old\r\n'));
+        assert.equal(expected.status, 106);
+        assertRowShows(row, expected, 'existing tolve.out, malformed N');
+        await page.uncheck('#existing-out');
+    });
+});
+
+describe('many files at once', () => {
+    let opened;
+    let rows;
+    const cases = batchCases();
+    before(async () => {
+        opened = await openPage(`${origin}/`);
+        await opened.page.setInputFiles('#files', cases.map((c) => ({ name: c.name, mimeType: 'text/plain', buffer: c.bytes })));
+        rows = await runAndWait(opened.page);
+    });
+    after(() => opened.close());
+
+    test(`each of the ${cases.length} files gives the native program's tolve.out, message and status`, () => {
+        assert.ok(cases.length >= 30);
+        assert.equal(rows.length, cases.length);
+        const statuses = new Set();
+        cases.forEach((c, i) => {
+            const expected = runNative(c.bytes, null);
+            statuses.add(expected.status);
+            assert.equal(rows[i].name, c.name);
+            assertRowShows(rows[i], expected, c.name);
+        });
+        // The cases reach the normal end and every error a ring can give.
+        assert.deepEqual([...statuses].sort((a, b) => a - b), [0, 106, 200, 201, 205, 207]);
+    });
+
+    test('file names are shown as text, never as markup', async () => {
+        const { page } = opened;
+        assert.equal(await page.locator('#results-body img, #results-body script, #results-body b').count(), 0);
+        const names = await page.$$eval('#results-body th.name', (cells) => cells.map((cell) => cell.textContent));
+        assert.deepEqual(names, cases.map((c) => c.name));
+    });
+
+    test('the zip holds every tolve.out, stored, with correct CRC-32s', async () => {
+        const { page } = opened;
+        const zip = await savedBytes(page, '#save-all');
+        assert.equal(zip.name, 'tolve-out.zip');
+        // unzip checks every entry's CRC-32 against its data.
+        const check = spawnSync('unzip', ['-tq', zip.path]);
+        assert.equal(check.status, 0, check.stdout.toString() + check.stderr.toString());
+        const listing = spawnSync('unzip', ['-Zv', zip.path]).stdout.toString();
+        const methods = listing.match(/compression method:.*/g);
+        assert.equal(methods.length, cases.length);
+        assert.deepEqual(new Set(methods.map((line) => line.replace(/\s+/g, ' '))), new Set(['compression method: none (stored)']));
+        const into = fs.mkdtempSync(path.join(scratch, 'unzipped-'));
+        const extract = spawnSync('unzip', ['-q', zip.path, '-d', into]);
+        assert.equal(extract.status, 0, extract.stderr.toString());
+        const folders = fs.readdirSync(into).sort();
+        const expectedFolders = [];
+        const seen = new Map();
+        for (const c of cases) {
+            const count = (seen.get(c.zipFolder) || 0) + 1;
+            seen.set(c.zipFolder, count);
+            const folderName = count === 1 ? c.zipFolder : `${c.zipFolder} (${count})`;
+            expectedFolders.push(folderName);
+            const expected = runNative(c.bytes, null);
+            const file = path.join(into, folderName, 'tolve.out');
+            assert.deepEqual(fs.readFileSync(file), expected.out, `${c.name}: tolve.out in the zip`);
+            assert.deepEqual(fs.readdirSync(path.join(into, folderName)), ['tolve.out']);
+        }
+        assert.deepEqual(folders, [...expectedFolders].sort());
+    });
+
+    test('files dropped on the page run like files picked', async () => {
+        const { page } = opened;
+        await page.check('#source-text');
+        const dropped = [cases[0], cases[12]];
+        const transfer = await page.evaluateHandle((files) => {
+            const data = new DataTransfer();
+            for (const file of files) {
+                data.items.add(new File([new Uint8Array(file.bytes)], file.name));
+            }
+            return data;
+        }, dropped.map((c) => ({ name: c.name, bytes: [...c.bytes] })));
+        await page.dispatchEvent('main', 'dragover', { dataTransfer: transfer });
+        await page.dispatchEvent('main', 'drop', { dataTransfer: transfer });
+        assert.equal(await page.isChecked('#source-files'), true);
+        const runs = await runAndWait(page);
+        assert.deepEqual(runs.map((row) => row.name), dropped.map((c) => c.name));
+        dropped.forEach((c, i) => assertRowShows(runs[i], runNative(c.bytes, null), `dropped ${c.name}`));
+        // Picking files again takes the place of the dropped ones.
+        await page.setInputFiles('#files', cases.map((c) => ({ name: c.name, mimeType: 'text/plain', buffer: c.bytes })));
+        assert.equal((await runAndWait(page)).length, cases.length);
+    });
+
+    test('the table, as a picture', async () => {
+        const { page } = opened;
+        const picture = path.join(artifacts, 'batch-table.png');
+        await page.locator('#results').screenshot({ path: picture });
+        assert.ok(fs.statSync(picture).size > 1000);
+    });
+});
+
+describe('large and slow runs', () => {
+    // A gigabyte of zero bytes (blanks to the reader) before the example's
+    // numbers, as a sparse file that takes no room on the disk.
+    const big = path.join(scratch, 'gigabyte.in');
+    before(() => {
+        const handle = fs.openSync(big, 'w');
+        fs.writeSync(handle, Example, 0, Example.length, 1 << 30);
+        fs.closeSync(handle);
+    });
+
+    test('a gigabyte of blanks before N is read in blocks and gives 1.00', async (t) => {
+        const opened = await openPage(`${origin}/`);
+        try {
+            await opened.page.setInputFiles('#files', big);
+            const [row] = await runAndWait(opened.page);
+            assertRowShows(row, { out: Buffer.from('1.00\r\n'), message: Buffer.alloc(0), status: 0 }, 'gigabyte');
+            t.diagnostic(`a gigabyte of blanks: ${row.time}`);
+            assert.deepEqual(opened.problems, []);
+        } finally {
+            await opened.close();
+        }
+    });
+
+    // Served cross-origin isolated, the break reaches the program, whose
+    // termination sequence closes the files; from disk the page ends the
+    // worker and keeps the directory as the program had left it.
+    for (const [label, url, isolated] of [
+        ['served: the program takes the break', () => `${origin}/`, true],
+        ['single file from disk: the worker is ended', () => pathToFileURL(singleFile).href, false],
+    ]) {
+        test(`Stop ends a slow run as a user break, ${label}: 255, no message, tolve.out there and empty`, async () => {
+            const opened = await openPage(url());
+            try {
+                const { page } = opened;
+                assert.equal(await page.evaluate(() => self.crossOriginIsolated), isolated);
+                let workersEnded = 0;
+                const watch = (worker) => worker.on('close', () => { workersEnded += 1; });
+                page.workers().forEach(watch);
+                page.on('worker', watch);
+                await page.check('#existing-out');
+                await page.fill('#existing-out-text', 'old\n');
+                await page.setInputFiles('#files', big);
+                const done = await page.evaluate(() => performance.getEntriesByName('tolve-batch-done').length);
+                await page.click('#run');
+                await page.waitForFunction(() => document.querySelector('#results-body .status')?.textContent === 'running');
+                // The page answers while the program reads.
+                await page.fill('#existing-out-text', 'typed while it runs');
+                assert.equal(await page.inputValue('#existing-out-text'), 'typed while it runs');
+                await page.waitForTimeout(300);
+                await page.click('#stop');
+                await page.waitForFunction((count) => performance.getEntriesByName('tolve-batch-done').length > count, done);
+                const [row] = await readTable(page);
+                assert.deepEqual(row.out, { note: 'empty' });
+                assert.deepEqual(row.message, { note: 'none (stopped)' });
+                assert.equal(row.status, '255');
+                assert.equal(row.canSave, true);
+                assert.match(await page.textContent('#status'), /^Finished with exit status 255\. Stopped by the user\.$/);
+                // The program ended itself, or its worker was ended (the
+                // browser tells of a worker's end a little later).
+                for (let waited = 0; isolated ? waited < 600 : workersEnded === 0 && waited < 10000; waited += 50) {
+                    await page.waitForTimeout(50);
+                }
+                assert.equal(workersEnded, isolated ? 0 : 1);
+                // The page runs again after a Stop.
+                await typeText(page, '3 1 1 1', 'lf');
+                await page.uncheck('#existing-out');
+                const [again] = await runAndWait(page);
+                assertRowShows(again, runNative(Buffer.from('3 1 1 1'), null), 'after a Stop');
+                assert.deepEqual(opened.problems, []);
+            } finally {
+                await opened.close();
+            }
+        });
+    }
+});
+
+describe('Stop in a batch', () => {
+    test('the running programs end with 255 and the files not yet started are not run', async () => {
+        // More slow files than the page has workers (at most four), then a
+        // quick one, which is still waiting when Stop comes.
+        const files = [];
+        for (let i = 1; i <= 5; ++i) {
+            files.push(path.join(scratch, `slow-${i}.in`));
+            const handle = fs.openSync(files.at(-1), 'w');
+            fs.writeSync(handle, Example, 0, Example.length, 1 << 30);
+            fs.closeSync(handle);
+        }
+        files.push(path.join(scratch, 'quick.in'));
+        fs.writeFileSync(files.at(-1), Example);
+        const opened = await openPage(pathToFileURL(singleFile).href);
+        try {
+            const { page } = opened;
+            await page.setInputFiles('#files', files);
+            const done = await page.evaluate(() => performance.getEntriesByName('tolve-batch-done').length);
+            await page.click('#run');
+            await page.waitForFunction(() => document.querySelector('#results-body .status')?.textContent === 'running');
+            await page.waitForTimeout(300);
+            await page.click('#stop');
+            await page.waitForFunction((count) => performance.getEntriesByName('tolve-batch-done').length > count, done);
+            const rows = await readTable(page);
+            assert.deepEqual(rows.map((row) => row.name), files.map((file) => path.basename(file)));
+            const running = rows.filter((row) => row.status === '255');
+            assert.ok(running.length >= 1 && running.length <= 4, `${running.length} ran`);
+            // The first had long made its tolve.out; a program stopped
+            // before it got so far leaves none, as a break then would.
+            assert.deepEqual(running[0].out, { note: 'empty' });
+            for (const row of running) {
+                assert.ok(['empty', 'no file'].includes(row.out.note), `${row.name}: ${JSON.stringify(row.out)}`);
+                assert.deepEqual(row.message, { note: 'none (stopped)' }, row.name);
+            }
+            const waiting = rows.slice(running.length);
+            assert.deepEqual(waiting.map((row) => row.status), Array(waiting.length).fill('not run'));
+            assert.ok(waiting.some((row) => row.name === 'quick.in'));
+            assert.match(await page.textContent('#status'), new RegExp(`^Finished ${running.length} of 6 runs, 0 with exit status 0\\. Stopped by the user\\.$`));
+        } finally {
+            await opened.close();
+        }
+    });
+});
+
+describe('the single file from disk', () => {
+    test('opens from file:// and runs the example, fetching nothing', async () => {
+        const opened = await openPage(pathToFileURL(singleFile).href);
+        try {
+            const { page } = opened;
+            await typeText(page, '6\n1 1 1 1 1 1\n', 'crlf');
+            const [row] = await runAndWait(page);
+            assertRowShows(row, runNative(Example, null), 'single file');
+            await page.setInputFiles('#files', [
+                { name: 'a.in', mimeType: 'text/plain', buffer: Example },
+                { name: 'b.in', mimeType: 'text/plain', buffer: Buffer.from('3 1 1') },
+            ]);
+            const rows = await runAndWait(page);
+            assertRowShows(rows[0], runNative(Example, null), 'a.in');
+            assertRowShows(rows[1], runNative(Buffer.from('3 1 1'), null), 'b.in');
+            assert.deepEqual(opened.problems, []);
+        } finally {
+            await opened.close();
+        }
+    });
+
+    test('the folder opened from disk says how to open it instead', async () => {
+        const opened = await browser.newContext();
+        try {
+            const page = await opened.newPage();
+            await page.goto(pathToFileURL(path.join(folder, 'index.html')).href);
+            await page.waitForFunction(() => /tolve-page\.html/.test(document.getElementById('status').textContent));
+            assert.equal(await page.isDisabled('#run'), true);
+        } finally {
+            await opened.close();
+        }
+    });
+});
+
+describe('accessibility', () => {
+    const axeSource = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
+
+    async function seriousViolations(page) {
+        await page.evaluate(axeSource);
+        const results = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
+        return results.violations
+            .filter((violation) => violation.impact === 'serious' || violation.impact === 'critical')
+            .map((violation) => `${violation.id}: ${violation.nodes.map((node) => node.target.join(' ')).join(', ')}`);
+    }
+
+    for (const [label, viewport] of [['wide', { width: 1100, height: 900 }], ['phone', { width: 360, height: 740 }]]) {
+        test(`axe finds no serious or critical violation (${label}), before and after runs`, async () => {
+            const opened = await openPage(`${origin}/`, { viewport });
+            try {
+                const { page } = opened;
+                assert.deepEqual(await seriousViolations(page), []);
+                await page.setInputFiles('#files', batchCases().slice(0, 5).map((c) => ({ name: c.name, mimeType: 'text/plain', buffer: c.bytes })));
+                await runAndWait(page);
+                assert.deepEqual(await seriousViolations(page), []);
+                // Nothing is wider than the screen but the table's own scrolling box.
+                const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
+                assert.ok(overflow <= 0, `the page is ${overflow} px wider than the screen`);
+            } finally {
+                await opened.close();
+            }
+        });
+    }
+
+    test('the keyboard reaches every control in order and runs the program; the status is announced', async () => {
+        const opened = await openPage(`${origin}/`);
+        try {
+            const { page } = opened;
+            assert.equal(await page.getAttribute('#status', 'role'), 'status');
+            assert.equal(await page.getAttribute('#status', 'aria-live'), 'polite');
+            await page.focus('#source-text');
+            const order = [];
+            for (let i = 0; i < 4; ++i) {
+                await page.keyboard.press('Tab');
+                order.push(await page.evaluate(() => document.activeElement.id));
+            }
+            // The text box, the chosen line end, the tolve.out choice (its
+            // text box is off while unchecked), Run (Stop is off while
+            // nothing runs).
+            assert.deepEqual(order.slice(0, 4), ['text', 'line-end-crlf', 'existing-out', 'run']);
+            await page.keyboard.press('Enter');
+            await page.waitForFunction(() => performance.getEntriesByName('tolve-batch-done').length > 0);
+            assert.equal(await page.textContent('#status'), 'Finished with exit status 0.');
+            // The arrow keys move between the choices of tolve.in.
+            await page.focus('#source-text');
+            await page.keyboard.press('ArrowRight');
+            assert.equal(await page.evaluate(() => document.activeElement.id), 'source-files');
+            assert.equal(await page.isVisible('#files'), true);
+        } finally {
+            await opened.close();
+        }
+    });
+});
