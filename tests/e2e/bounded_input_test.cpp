@@ -216,5 +216,24 @@ TEST_F(BoundedInput, AGigabyteOfBlanksBeforeN) {
                 elapsed.count(), gigabyte, none, BaselineBlanks);
 }
 
+// A "tolve.in" larger than any 32-bit file offset: the ring at its front,
+// then holes (zero bytes, which are blanks) up to 5 GB. The program reads
+// its first block only, but a host whose file calls were made for 32-bit
+// sizes would refuse to open the file at all.
+TEST(LargeInput, AFileBeyondFourGigabytesOpensAndGivesItsRing) {
+    constexpr off_t Size = off_t{5} << 30;
+    RunSetup setup;
+    setup.prepare = [](const std::string& directory) {
+        const std::string path = directory + "/tolve.in";
+        const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(file, 0);
+        const std::string ring = "6 1 1 1 1 1 1";
+        ASSERT_EQ(write(file, ring.data(), ring.size()), static_cast<ssize_t>(ring.size()));
+        ASSERT_EQ(ftruncate(file, Size), 0) << "the file system takes no file of 5 GB";
+        close(file);
+    };
+    ExpectResultLine(RunTolve(setup), "1.00\r\n", "a tolve.in of 5 GB");
+}
+
 }  // namespace
 }  // namespace tolve::e2e
