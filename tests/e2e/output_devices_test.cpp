@@ -34,9 +34,15 @@ TEST(OutputDevices, ALinkToTheNullDeviceAsTolveOutTakesTheLine) {
     };
     const RunOutcome outcome = RunUnderBothArithmetics(setup);
     EXPECT_EQ(outcome.terminatingSignal, 0);
+    EXPECT_EQ(target, "/dev/null") << "the link is still there, pointing where it pointed";
+    if (TestingWasmProgram) {
+        // The module reaches nothing outside its directory: a link that
+        // leads out is refused, as access denied.
+        ExpectRunError(outcome, runerror::AccessDenied, "tolve.out a link out of the directory");
+        return;
+    }
     EXPECT_EQ(outcome.exitStatus, 0);
     EXPECT_EQ(outcome.standardOutput, "");
-    EXPECT_EQ(target, "/dev/null") << "the link is still there, pointing where it pointed";
 }
 
 // What a reader of the FIFO at `path` gets until the last writer has
@@ -142,6 +148,11 @@ TEST(OutputDevices, ALinkToATerminalAsTolveOutShowsTheLine) {
         };
         const RunOutcome outcome = RunTolve(setup);
         EXPECT_EQ(outcome.terminatingSignal, 0);
+        if (TestingWasmProgram) {
+            ExpectRunError(outcome, runerror::AccessDenied, "tolve.out a link out of the directory");
+            EXPECT_EQ(terminal.ReadToTheEnd(), "");
+            continue;
+        }
         EXPECT_EQ(outcome.exitStatus, 0);
         EXPECT_EQ(outcome.standardOutput, "");
         EXPECT_EQ(terminal.ReadToTheEnd(), "1.00\r\n");

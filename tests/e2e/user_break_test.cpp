@@ -243,6 +243,10 @@ TEST(UserBreak, ABreakPendingAtTheStartEndsTheProgramInStartUpWith255) {
     if (TestingWindowsProgram) {
         GTEST_SKIP() << "Wine takes a signal held back from the start itself; the program never sees it";
     }
+    if (TestingWasmProgram) {
+        GTEST_SKIP() << "Node starts before the runner and takes a break held back from the start in its own "
+                        "start, before the runner can catch it";
+    }
     for (const Break& userBreak : BreaksTaken()) {
         RunSetup setup;
         setup.input = "6 1 1 1 1 1 1";
@@ -293,6 +297,10 @@ TEST(UserBreak, ABreakSignalIgnoredFromTheStartStaysIgnored) {
         GTEST_SKIP() << "Wine catches these signals itself, whatever the process inherited (the Windows "
                         "program keeps an inherited Ctrl-C ignore: Win32ProcessTest)";
     }
+    if (TestingWasmProgram) {
+        GTEST_SKIP() << "Node sets every signal's handling anew at its start, before the runner, so what the "
+                        "process inherited is gone (the README says so)";
+    }
     if (!ProcAvailable()) {
         GTEST_SKIP() << "no /proc to see the program wait";
     }
@@ -315,6 +323,10 @@ TEST(UserBreak, ABreakSignalIgnoredFromTheStartStaysIgnored) {
 TEST(UserBreak, UnderNohupAHangUpChangesNothing) {
     if (TestingWindowsProgram) {
         GTEST_SKIP() << "Wine takes SIGHUP itself, whatever the process inherited";
+    }
+    if (TestingWasmProgram) {
+        GTEST_SKIP() << "Node sets every signal's handling anew at its start, before the runner, so the "
+                        "ignored hang-up is gone (the README says so)";
     }
     if (!ProcAvailable()) {
         GTEST_SKIP() << "no /proc to see the program wait";
