@@ -596,8 +596,9 @@
         }
     }
 
-    // The module: the served page fetches it from beside its script, at
-    // once (whatever type the server gives it); the single file holds it in
+    // The module: the served page fetches it from beside its script (the
+    // page's preload has started that beside the script's own fetch;
+    // whatever type the server gives it), the single file holds it in
     // base64, at its end. It is compiled at once and synchronously, which
     // takes about a millisecond for a module of this size; an asynchronous
     // compile ends only in a task of the page's own thread, which the page's
@@ -625,7 +626,10 @@
     // module's fetch right after it. A worker takes some twenty milliseconds
     // to start, and its start needs the page's own thread twice (to start
     // its thread, and to hand it the messages sent before it ran), which the
-    // page's layout holds for ten milliseconds at a time.
+    // page's layout holds for ten milliseconds at a time. The served page's
+    // script is deferred: it runs once the page has been read, which is
+    // mostly laid out by then. The single file's runs at once, while the
+    // rest of the file is read.
     try {
         startWorker();
     } catch (error) {

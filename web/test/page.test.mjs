@@ -65,7 +65,7 @@ function runNative(tolveIn, existingOut) {
 }
 
 // A page opened fresh, watched for errors and for any request that is not
-// the page's own.
+// the page's own; `fetched` lists every request but for blob: URLs.
 async function openPage(url, { viewport, initScript } = {}) {
     const context = await browser.newContext({ acceptDownloads: true, viewport: viewport || { width: 1100, height: 900 } });
     const page = await context.newPage();
@@ -73,6 +73,7 @@ async function openPage(url, { viewport, initScript } = {}) {
         await page.addInitScript(initScript);
     }
     const problems = [];
+    const fetched = [];
     page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
     page.on('console', (message) => {
         if (message.type() === 'error') {
@@ -85,10 +86,13 @@ async function openPage(url, { viewport, initScript } = {}) {
         if (!own) {
             problems.push(`request: ${target}`);
         }
+        if (!target.startsWith('blob:')) {
+            fetched.push(target);
+        }
     });
     await page.goto(url);
     await page.waitForFunction(() => !document.getElementById('run').disabled);
-    return { page, problems, close: () => context.close() };
+    return { page, problems, fetched, close: () => context.close() };
 }
 
 // Runs what is chosen and waits for the table to be complete.
@@ -169,9 +173,14 @@ const Example = fs.readFileSync(path.join(repository, 'examples', 'tolve.in'));
 
 describe('Run pressed the moment the page allows it', () => {
     // The page enables Run once the module is compiled, which may be before
-    // its first worker has started: the run waits until it has.
-    for (const [label, url] of [['single file from disk', () => pathToFileURL(singleFile).href], ['served folder', () => `${origin}/`]]) {
-        test(`runs the example in a fresh page: ${label}`, async () => {
+    // its first worker has started: the run waits until it has. Each of the
+    // page's files is fetched once (the worker is made from the script's
+    // text, and the module's fetch takes what its preload fetched).
+    for (const [label, url, files] of [
+        ['single file from disk', () => pathToFileURL(singleFile).href, () => [pathToFileURL(singleFile).href]],
+        ['served folder', () => `${origin}/`, () => ['', 'tolve-page.js', 'tolve.wasm'].map((name) => `${origin}/${name}`)],
+    ]) {
+        test(`runs the example in a fresh page, fetching each of its files once: ${label}`, async () => {
             const opened = await openPage(url(), { initScript: pressRunOnceEnabled });
             try {
                 const { page } = opened;
@@ -181,6 +190,7 @@ describe('Run pressed the moment the page allows it', () => {
                 assertRowShows(row, runNative(Example, null), label);
                 assert.equal(await page.textContent('#status'), 'Finished with exit status 0.');
                 assert.deepEqual(opened.problems, []);
+                assert.deepEqual([...opened.fetched].sort(), files().sort());
             } finally {
                 await opened.close();
             }
