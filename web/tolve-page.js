@@ -6,9 +6,13 @@
 //
 // Everything that comes from outside (file names, file contents, what the
 // program writes) reaches the page as text nodes, never as markup.
-'use strict';
+//
+// The worker is made from this function's own text (a Blob), in both forms
+// of the page: the script is fetched once, and the single file needs no
+// second copy of it.
+(function tolvePage() {
+    'use strict';
 
-(function () {
     // ---- Shared by the page and the worker --------------------------------
 
     // The bytes a block read takes from a File at a time: the program reads
@@ -501,7 +505,6 @@
                     ? message.module
                     : new WebAssembly.Module(message.bytes);
                 breakFlag = message.breakFlag || null;
-                self.postMessage({ type: 'ready' });
             } else if (message.type === 'run') {
                 const result = runProgram(module, message.entries, (change) => {
                     self.postMessage({ type: 'change', id: message.id, change });
@@ -521,6 +524,118 @@
     // ---- The page -----------------------------------------------------------
 
     const ownScript = document.currentScript;
+
+    // The workers, each running one program at a time; a Stop ends them.
+    const pool = {
+        module: null,
+        workers: [],
+        size: Math.max(1, Math.min(4, (navigator.hardwareConcurrency || 2) - 1)),
+    };
+
+    function workerUrl() {
+        if (!pool.workerUrl) {
+            pool.workerUrl = URL.createObjectURL(new Blob([`(${tolvePage})();\n`], { type: 'text/javascript' }));
+        }
+        return pool.workerUrl;
+    }
+
+    // A worker starts at once and gets the module when it is compiled; it
+    // takes a run from then on, even before it has started, since a worker
+    // takes its messages in order. Where the page may share memory with it
+    // (a page served cross-origin isolated), a flag in shared memory carries
+    // a user break into the running program; elsewhere a Stop ends the
+    // worker.
+    const canShare = typeof SharedArrayBuffer === 'function' && self.crossOriginIsolated === true;
+
+    function startWorker() {
+        const worker = {
+            thread: new Worker(workerUrl()), run: null, hasModule: false,
+            breakFlag: canShare ? new Int32Array(new SharedArrayBuffer(4)) : null,
+        };
+        worker.thread.onmessage = (event) => onWorkerMessage(worker, event.data);
+        // A worker that fails (out of memory, say) is replaced; its run, if
+        // it had one, is reported as a crash.
+        worker.thread.onerror = (event) => {
+            event.preventDefault();
+            retireWorker(worker);
+            if (worker.run) {
+                const empty = new Uint8Array(0);
+                finishRun(worker, {
+                    crash: event.message || 'the worker failed', stdout: empty, stderr: empty,
+                    milliseconds: performance.now() - worker.run.started,
+                });
+            }
+        };
+        pool.workers.push(worker);
+        if (pool.module) {
+            sendModule(worker);
+        }
+        return worker;
+    }
+
+    function retireWorker(worker) {
+        worker.thread.terminate();
+        pool.workers.splice(pool.workers.indexOf(worker), 1);
+        if (pool.workers.length === 0) {
+            startWorker();
+        }
+    }
+
+    function sendModule(worker) {
+        if (worker.hasModule) {
+            return;
+        }
+        worker.hasModule = true;
+        try {
+            worker.thread.postMessage({ type: 'module', module: pool.module, breakFlag: worker.breakFlag });
+        } catch (error) {
+            // A browser that cannot hand a compiled module to a worker gets
+            // the bytes to compile there.
+            worker.breakFlag = null;
+            worker.thread.postMessage({ type: 'module', bytes: pool.moduleBytes });
+        }
+    }
+
+    // The module: the served page fetches it from beside its script (the
+    // page's preload has started that beside the script's own fetch;
+    // whatever type the server gives it), the single file holds it in
+    // base64, at its end. It is compiled at once and synchronously, which
+    // takes about a millisecond for a module of this size; an asynchronous
+    // compile ends only in a task of the page's own thread, which the page's
+    // layout may hold for tens of milliseconds. Every worker gets it as soon
+    // as it is there.
+    function compiled(bytes) {
+        pool.moduleBytes = bytes;
+        pool.module = new WebAssembly.Module(bytes);
+        performance.mark('tolve-module-compiled');
+        for (const worker of pool.workers) {
+            sendModule(worker);
+        }
+        return pool.module;
+    }
+
+    async function compileServed() {
+        const response = await fetch(new URL('tolve.wasm', ownScript.src));
+        if (!response.ok) {
+            throw new Error(`tolve.wasm: ${response.status}`);
+        }
+        return compiled(new Uint8Array(await response.arrayBuffer()));
+    }
+
+    // The first worker starts before anything else the script does, and the
+    // module's fetch right after it. A worker takes some twenty milliseconds
+    // to start, and its start needs the page's own thread twice (to start
+    // its thread, and to hand it the messages sent before it ran), which the
+    // page's layout holds for ten milliseconds at a time. The served page's
+    // script is deferred: it runs once the page has been read, which is
+    // mostly laid out by then. The single file's runs at once, while the
+    // rest of the file is read.
+    try {
+        startWorker();
+    } catch (error) {
+        // start() tries again, and says why when it cannot.
+    }
+    const servedModule = ownScript.src ? compileServed().catch((error) => error) : null;
 
     // The CRC-32 of the zip format (the reflected polynomial EDB88320).
     const CrcTable = (() => {
@@ -638,83 +753,9 @@
         return new TextEncoder().encode(text.replace(/\r\n?|\n/g, lineEnd));
     }
 
-    // The workers, each running one program at a time; a Stop ends them.
-    const pool = {
-        module: null,
-        workers: [],
-        size: Math.max(1, Math.min(4, (navigator.hardwareConcurrency || 2) - 1)),
-    };
-
-    function workerUrl() {
-        if (ownScript.src) {
-            return ownScript.src;
-        }
-        if (!pool.blobUrl) {
-            pool.blobUrl = URL.createObjectURL(new Blob([ownScript.textContent], { type: 'text/javascript' }));
-        }
-        return pool.blobUrl;
-    }
-
-    // A worker starts at once and gets the module when it is compiled. Where
-    // the page may share memory with it (a page served cross-origin
-    // isolated), a flag in shared memory carries a user break into the
-    // running program; elsewhere a Stop ends the worker.
-    const canShare = typeof SharedArrayBuffer === 'function' && self.crossOriginIsolated === true;
-
-    function startWorker() {
-        const worker = {
-            thread: new Worker(workerUrl()), run: null, ready: false,
-            breakFlag: canShare ? new Int32Array(new SharedArrayBuffer(4)) : null,
-        };
-        worker.thread.onmessage = (event) => onWorkerMessage(worker, event.data);
-        // A worker that fails (out of memory, say) is replaced; its run, if
-        // it had one, is reported as a crash.
-        worker.thread.onerror = (event) => {
-            event.preventDefault();
-            retireWorker(worker);
-            if (worker.run) {
-                const empty = new Uint8Array(0);
-                finishRun(worker, {
-                    crash: event.message || 'the worker failed', stdout: empty, stderr: empty,
-                    milliseconds: performance.now() - worker.run.started,
-                });
-            }
-        };
-        pool.workers.push(worker);
-        if (pool.module) {
-            sendModule(worker);
-        }
-        return worker;
-    }
-
-    function retireWorker(worker) {
-        worker.thread.terminate();
-        pool.workers.splice(pool.workers.indexOf(worker), 1);
-        if (pool.workers.length === 0) {
-            startWorker();
-        }
-    }
-
-    function sendModule(worker) {
-        try {
-            worker.thread.postMessage({ type: 'module', module: pool.module, breakFlag: worker.breakFlag });
-        } catch (error) {
-            // A browser that cannot hand a compiled module to a worker gets
-            // the bytes to compile there.
-            worker.breakFlag = null;
-            worker.thread.postMessage({ type: 'module', bytes: pool.moduleBytes });
-        }
-    }
-
     const batch = { runs: [], queue: [], active: 0, id: 0, stopped: false };
 
     function onWorkerMessage(worker, message) {
-        if (message.type === 'ready') {
-            performance.mark('tolve-worker-ready');
-            worker.ready = true;
-            dispatch();
-            return;
-        }
         const run = worker.run;
         if (!run || run.id !== message.id) {
             return;
@@ -740,7 +781,7 @@
 
     function dispatch() {
         while (batch.queue.length > 0) {
-            let worker = pool.workers.find((candidate) => candidate.ready && !candidate.run);
+            let worker = pool.workers.find((candidate) => candidate.hasModule && !candidate.run);
             if (!worker) {
                 while (pool.workers.length < Math.min(pool.size, batch.queue.length + batch.active)) {
                     startWorker();
@@ -1026,6 +1067,9 @@
     }
 
     function base64Bytes(text) {
+        if (typeof Uint8Array.fromBase64 === 'function') {
+            return Uint8Array.fromBase64(text);  // it skips the line ends
+        }
         const binary = atob(text.replace(/\s+/g, ''));
         const data = new Uint8Array(binary.length);
         for (let i = 0; i < binary.length; ++i) {
@@ -1034,30 +1078,16 @@
         return data;
     }
 
-    // The module, compiled: the served page fetches it from beside its
-    // script at once, while the page is still being read (whatever type the
-    // server gives it); the single file holds it in base64, at its end.
-    async function compileServed() {
-        const response = await fetch(new URL('tolve.wasm', ownScript.src));
-        if (!response.ok) {
-            throw new Error(`tolve.wasm: ${response.status}`);
-        }
-        pool.moduleBytes = new Uint8Array(await response.arrayBuffer());
-        return WebAssembly.compile(pool.moduleBytes);
-    }
-    const servedModule = ownScript.src ? compileServed().catch((error) => error) : null;
-
     async function compileModule() {
         const embedded = $('tolve-module');
         if (embedded) {
-            pool.moduleBytes = base64Bytes(embedded.textContent);
-            return WebAssembly.compile(pool.moduleBytes);
+            return compiled(base64Bytes(embedded.textContent));
         }
-        const compiled = await (servedModule || compileServed());
-        if (compiled instanceof Error) {
-            throw compiled;
+        const module = await (servedModule || compileServed());
+        if (module instanceof Error) {
+            throw module;
         }
-        return compiled;
+        return module;
     }
 
     async function start() {
@@ -1095,8 +1125,7 @@
         });
         updateSource();
         try {
-            pool.module = await compileModule();
-            performance.mark('tolve-module-compiled');
+            await compileModule();
         } catch (error) {
             say(location.protocol === 'file:'
                 ? 'This page cannot load tolve.wasm from a folder on disk: open tolve-page.html instead, or serve this folder.'
@@ -1111,21 +1140,10 @@
             say(`The program cannot run here: ${error.message}`);
             return;
         }
-        for (const worker of pool.workers) {
-            sendModule(worker);
-        }
         $('run').disabled = false;
         say('Ready.');
     }
 
-    // The worker starts while the page is still being read, so that it is
-    // ready about when the module is compiled.
-    try {
-        startWorker();
-    } catch (error) {
-        // A page opened from disk may start no worker from its own script
-        // file; start() says what to open instead.
-    }
     if (document.readyState === 'loading') {
         document.addEventListener('DOMContentLoaded', start);
     } else {

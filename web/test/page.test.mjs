@@ -11,12 +11,11 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { createRequire } from 'node:module';
-import { chromium } from 'playwright-core';
+import { launchChromium, pressRunOnceEnabled, serveFolder } from './browser.mjs';
 import { batchCases } from './cases.mjs';
 
 const require = createRequire(import.meta.url);
@@ -27,77 +26,21 @@ const artifacts = path.resolve(process.env.TOLVE_PAGE_ARTIFACTS || path.join(pag
 const singleFile = path.join(pageOutput, 'tolve-page.html');
 const folder = path.join(pageOutput, 'page');
 
-function findChromium() {
-    if (process.env.TOLVE_CHROMIUM) {
-        return process.env.TOLVE_CHROMIUM;
-    }
-    for (const directory of (process.env.PATH || '').split(path.delimiter)) {
-        for (const name of ['chromium', 'chromium-browser', 'google-chrome', 'google-chrome-stable']) {
-            const candidate = path.join(directory, name);
-            try {
-                fs.accessSync(candidate, fs.constants.X_OK);
-                return candidate;
-            } catch {
-                // not here
-            }
-        }
-    }
-    throw new Error('no chromium on PATH; set TOLVE_CHROMIUM');
-}
-
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'tolve-page-test-'));
 let browser;
-let server;
+let served;
 let origin;
-
-// The static folder, served from 127.0.0.1 by name; nothing else.
-const Types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm' };
-function serveFolder() {
-    return new Promise((resolve) => {
-        const files = new Set(fs.readdirSync(folder));
-        server = http.createServer((request, response) => {
-            const name = decodeURIComponent(new URL(request.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
-            if (request.method !== 'GET' || !files.has(name)) {
-                response.writeHead(404).end();
-                return;
-            }
-            // Served cross-origin isolated, the page shares memory with its
-            // workers and a Stop reaches the program as a break; from disk
-            // it cannot, and a Stop ends the worker.
-            response.writeHead(200, {
-                'Content-Type': Types[path.extname(name)] || 'application/octet-stream',
-                'Cross-Origin-Opener-Policy': 'same-origin',
-                'Cross-Origin-Embedder-Policy': 'require-corp',
-            });
-            response.end(fs.readFileSync(path.join(folder, name)));
-        });
-        server.listen(0, '127.0.0.1', () => {
-            origin = `http://127.0.0.1:${server.address().port}`;
-            resolve();
-        });
-    });
-}
-
-// Playwright gives each launch a fresh profile (--user-data-dir) of its own
-// and passes --no-sandbox.
-function launchBrowser() {
-    return chromium.launch({
-        executablePath: findChromium(),
-        headless: true,
-        args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-            '--disable-component-update', '--disable-sync'],
-    });
-}
 
 before(async () => {
     fs.mkdirSync(artifacts, { recursive: true });
-    await serveFolder();
-    browser = await launchBrowser();
+    served = await serveFolder(folder);
+    origin = served.origin;
+    browser = await launchChromium();
 });
 
 after(async () => {
     await browser?.close();
-    server?.close();
+    served?.close();
     fs.rmSync(scratch, { recursive: true, force: true });
 });
 
@@ -122,11 +65,15 @@ function runNative(tolveIn, existingOut) {
 }
 
 // A page opened fresh, watched for errors and for any request that is not
-// the page's own.
-async function openPage(url, { viewport } = {}) {
+// the page's own; `fetched` lists every request but for blob: URLs.
+async function openPage(url, { viewport, initScript } = {}) {
     const context = await browser.newContext({ acceptDownloads: true, viewport: viewport || { width: 1100, height: 900 } });
     const page = await context.newPage();
+    if (initScript) {
+        await page.addInitScript(initScript);
+    }
     const problems = [];
+    const fetched = [];
     page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
     page.on('console', (message) => {
         if (message.type() === 'error') {
@@ -139,10 +86,13 @@ async function openPage(url, { viewport } = {}) {
         if (!own) {
             problems.push(`request: ${target}`);
         }
+        if (!target.startsWith('blob:')) {
+            fetched.push(target);
+        }
     });
     await page.goto(url);
     await page.waitForFunction(() => !document.getElementById('run').disabled);
-    return { page, problems, close: () => context.close() };
+    return { page, problems, fetched, close: () => context.close() };
 }
 
 // Runs what is chosen and waits for the table to be complete.
@@ -221,47 +171,29 @@ async function savedBytes(page, button) {
 
 const Example = fs.readFileSync(path.join(repository, 'examples', 'tolve.in'));
 
-describe('speed (for information)', () => {
-    // From opening the page to the example's row in the table, with Run
-    // pressed the moment it can be, in fresh pages of a browser that has
-    // run nothing else.
-    let fresh;
-    before(async () => {
-        fresh = await launchBrowser();
-    });
-    after(() => fresh.close());
-
-    async function firstRun(url) {
-        const context = await fresh.newContext();
-        try {
-            const page = await context.newPage();
-            await page.addInitScript(() => {
-                new MutationObserver((changes, observer) => {
-                    const run = document.getElementById('run');
-                    if (run && !run.disabled) {
-                        observer.disconnect();
-                        run.click();
-                    }
-                }).observe(document, { subtree: true, attributes: true, childList: true });
-            });
-            await page.goto(url);
-            await page.waitForFunction(() => performance.getEntriesByName('tolve-first-result').length > 0);
-            const [row] = await readTable(page);
-            assert.deepEqual(row.out.bytes, [...Buffer.from('1.00\r\n')]);
-            return await page.evaluate(() => performance.getEntriesByName('tolve-first-result')[0].startTime);
-        } finally {
-            await context.close();
-        }
-    }
-
-    for (const [label, url] of [['single file from disk', () => pathToFileURL(singleFile).href], ['served folder', () => `${origin}/`]]) {
-        test(`first run of the example from opening the page: ${label}`, async (t) => {
-            const times = [];
-            for (let i = 0; i < 7; ++i) {
-                times.push(await firstRun(url()));
+describe('Run pressed the moment the page allows it', () => {
+    // The page enables Run once the module is compiled, which may be before
+    // its first worker has started: the run waits until it has. Each of the
+    // page's files is fetched once (the worker is made from the script's
+    // text, and the module's fetch takes what its preload fetched).
+    for (const [label, url, files] of [
+        ['single file from disk', () => pathToFileURL(singleFile).href, () => [pathToFileURL(singleFile).href]],
+        ['served folder', () => `${origin}/`, () => ['', 'tolve-page.js', 'tolve.wasm'].map((name) => `${origin}/${name}`)],
+    ]) {
+        test(`runs the example in a fresh page, fetching each of its files once: ${label}`, async () => {
+            const opened = await openPage(url(), { initScript: pressRunOnceEnabled });
+            try {
+                const { page } = opened;
+                await page.waitForFunction(() => performance.getEntriesByName('tolve-batch-done').length > 0);
+                const [row] = await readTable(page);
+                assert.equal(row.name, 'typed text');
+                assertRowShows(row, runNative(Example, null), label);
+                assert.equal(await page.textContent('#status'), 'Finished with exit status 0.');
+                assert.deepEqual(opened.problems, []);
+                assert.deepEqual([...opened.fetched].sort(), files().sort());
+            } finally {
+                await opened.close();
             }
-            times.sort((a, b) => a - b);
-            t.diagnostic(`${label}: first result ${times[3].toFixed(1)} ms after opening (median of 7; ${times[0].toFixed(1)} to ${times[6].toFixed(1)})`);
         });
     }
 });
