@@ -46,9 +46,12 @@ constexpr uint64_t LowHalf(uint64_t w) { return w & 0xFFFFFFFFu; }
 constexpr Pair Product(uint64_t a, uint64_t b) {
     const uint64_t a0 = LowHalf(a), a1 = a >> 32, b0 = LowHalf(b), b1 = b >> 32;
     const uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
-    // Below 3 * 2^32: no overflow.
-    const uint64_t middle = (p00 >> 32) + LowHalf(p01) + LowHalf(p10);
-    return {p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32), (middle << 32) | LowHalf(p00)};
+    // The middle digits in two steps, each below 2^64 (at most (2^32 - 1)^2
+    // + 2^32 - 1): each carry out of the second digit waits for one
+    // addition fewer than when the three are summed first.
+    const uint64_t t = p10 + (p00 >> 32);
+    const uint64_t w = LowHalf(t) + p01;
+    return {p11 + (t >> 32) + (w >> 32), (w << 32) | LowHalf(p00)};
 }
 
 // a * b modulo 2^128.
