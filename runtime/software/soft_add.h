@@ -18,7 +18,7 @@ namespace detail {
 // once y's is flipped for a subtraction, are signX and signY: the smaller
 // significand lies wholly below the larger one's last place.
 [[gnu::cold]] inline Outcome AddFar(bool signX, int32_t expX, uint64_t sigX, bool signY,
-                                                   uint32_t distance, uint64_t sigY) {
+                                    uint32_t distance, uint64_t sigY) {
     // The smaller significand as the 64 bits below the larger one's last
     // place, everything shifted out of them jammed into the lowest bit.
     const uint64_t below = distance == 64 ? sigY
@@ -111,7 +111,7 @@ namespace detail {
 // numbers, zeros, infinities and NaNs are settled here. The fields come one
 // by one, so that the common case does not build the Registers for the call.
 [[gnu::cold]] inline Outcome AddUnusual(uint64_t sigA, uint32_t expA, bool signA, uint64_t sigB,
-                                                      uint32_t expB, bool signB, bool flipSignOfB) {
+                                        uint32_t expB, bool signB, bool flipSignOfB) {
     const Register a(signA, expA, sigA);
     const Register b(signB, expB, sigB);
     const Operand x = Decode(a);
@@ -147,7 +147,8 @@ namespace detail {
         return AddFinite(a.sign, static_cast<int32_t>(a.exponent), a.significand, b.sign != flipSignOfB,
                          static_cast<int32_t>(b.exponent), b.significand);
     }
-    return OutOfLine<AddUnusual>::Call(a.significand, a.exponent, a.sign, b.significand, b.exponent, b.sign, flipSignOfB);
+    return OutOfLine<AddUnusual>::Call(a.significand, a.exponent, a.sign, b.significand, b.exponent, b.sign,
+                                       flipSignOfB);
 }
 
 }  // namespace detail

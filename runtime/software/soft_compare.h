@@ -57,7 +57,7 @@ inline FpOrder OrderOfNumbers(const Operand& x, const Operand& y) {
 }
 
 [[gnu::cold]] inline FpComparison CompareUnusual(uint64_t sigA, uint32_t expA, bool signA, uint64_t sigB,
-                                                                uint32_t expB, bool signB, bool quiet) {
+                                                 uint32_t expB, bool signB, bool quiet) {
     const Register a(signA, expA, sigA);
     const Register b(signB, expB, sigB);
     const Operand x = Decode(a);

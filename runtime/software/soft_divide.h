@@ -45,7 +45,7 @@ namespace detail {
 }
 
 [[gnu::cold]] inline Outcome DivideUnusual(uint64_t sigA, uint32_t expA, bool signA, uint64_t sigB,
-                                                         uint32_t expB, bool signB) {
+                                           uint32_t expB, bool signB) {
     const Register a(signA, expA, sigA);
     const Register b(signB, expB, sigB);
     const Operand x = Decode(a);

@@ -23,7 +23,7 @@ constexpr Register Pack(bool sign, uint32_t exponentField, uint64_t significand)
 // rounding, that is, when rounding to 64 bits with an unbounded exponent would
 // still leave it below the smallest normal.
 [[gnu::cold]] inline Outcome RoundPackOutOfRange(bool sign, int32_t exponent, uint64_t significand,
-                                                                LostFraction lost) {
+                                                 LostFraction lost) {
     if (exponent > 0) {
         return {Pack(sign, 0x7FFF, IntegerBit), fpflag::Overflow | fpflag::Precision};
     }
