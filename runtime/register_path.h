@@ -135,7 +135,8 @@ static_assert(RegisterReal<UnitPath::Real>);
 // 5 % slower while the machine was busy, where the stretch's larger code
 // may weigh. The build sets the size (TOLVE_SOFT_GROUP_SIZE): one pair in
 // WebAssembly, whose engine compiles the stretch of four pairs, a function
-// four times the size, into code that took 1.15 times as long.
+// four times the size, into code that took 1.2 times as long (two pairs:
+// 1.27 times).
 struct SoftPath {
     using Real = soft::Register;
     static constexpr int GroupSize = TOLVE_SOFT_GROUP_SIZE;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "runtime/software/soft_operand.h"
+#include "runtime/software/soft_out_of_line.h"
 #include "runtime/software/soft_round_pack.h"
 #include "runtime/software/soft_wide.h"
 
@@ -16,8 +17,8 @@ namespace detail {
 // x + y for two finite operands, exponents at least 64 apart, whose signs,
 // once y's is flipped for a subtraction, are signX and signY: the smaller
 // significand lies wholly below the larger one's last place.
-[[gnu::cold, gnu::noinline]] inline Outcome AddFar(bool signX, int32_t expX, uint64_t sigX, bool signY,
-                                                   uint32_t distance, uint64_t sigY) {
+[[gnu::cold]] inline Outcome AddFar(bool signX, int32_t expX, uint64_t sigX, bool signY,
+                                    uint32_t distance, uint64_t sigY) {
     // The smaller significand as the 64 bits below the larger one's last
     // place, everything shifted out of them jammed into the lowest bit.
     const uint64_t below = distance == 64 ? sigY
@@ -72,7 +73,7 @@ namespace detail {
     }
     const auto distance = static_cast<uint32_t>(expX - expY);
     if (distance >= 64) [[unlikely]] {
-        return AddFar(signX, expX, sigX, signY, distance, sigY);
+        return OutOfLine<AddFar>::Call(signX, expX, sigX, signY, distance, sigY);
     }
     // The smaller significand shifted right by distance, in two words: the
     // compiler keeps words in registers, where it tends to put a 128-bit
@@ -109,8 +110,8 @@ namespace detail {
 // Every operand that is not a normal number: denormals go on as finite
 // numbers, zeros, infinities and NaNs are settled here. The fields come one
 // by one, so that the common case does not build the Registers for the call.
-[[gnu::cold, gnu::noinline]] inline Outcome AddUnusual(uint64_t sigA, uint32_t expA, bool signA, uint64_t sigB,
-                                                      uint32_t expB, bool signB, bool flipSignOfB) {
+[[gnu::cold]] inline Outcome AddUnusual(uint64_t sigA, uint32_t expA, bool signA, uint64_t sigB,
+                                        uint32_t expB, bool signB, bool flipSignOfB) {
     const Register a(signA, expA, sigA);
     const Register b(signB, expB, sigB);
     const Operand x = Decode(a);
@@ -146,7 +147,8 @@ namespace detail {
         return AddFinite(a.sign, static_cast<int32_t>(a.exponent), a.significand, b.sign != flipSignOfB,
                          static_cast<int32_t>(b.exponent), b.significand);
     }
-    return AddUnusual(a.significand, a.exponent, a.sign, b.significand, b.exponent, b.sign, flipSignOfB);
+    return OutOfLine<AddUnusual>::Call(a.significand, a.exponent, a.sign, b.significand, b.exponent, b.sign,
+                                       flipSignOfB);
 }
 
 }  // namespace detail

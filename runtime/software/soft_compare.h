@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "runtime/software/soft_operand.h"
+#include "runtime/software/soft_out_of_line.h"
 #include "runtime/software/soft_wide.h"
 
 namespace tolve::soft {
@@ -55,8 +56,8 @@ inline FpOrder OrderOfNumbers(const Operand& x, const Operand& y) {
     return smaller != a.sign ? FpOrder::Less : FpOrder::Greater;
 }
 
-[[gnu::cold, gnu::noinline]] inline FpComparison CompareUnusual(uint64_t sigA, uint32_t expA, bool signA, uint64_t sigB,
-                                                                uint32_t expB, bool signB, bool quiet) {
+[[gnu::cold]] inline FpComparison CompareUnusual(uint64_t sigA, uint32_t expA, bool signA, uint64_t sigB,
+                                                 uint32_t expB, bool signB, bool quiet) {
     const Register a(signA, expA, sigA);
     const Register b(signB, expB, sigB);
     const Operand x = Decode(a);
@@ -78,7 +79,7 @@ constexpr bool IsNormalOrZero(Register x) { return IsNormal(x) || (x.exponent ==
     if (IsNormalOrZero(a) && IsNormalOrZero(b)) [[likely]] {
         return {OrderOfFields(a, b), 0};
     }
-    return CompareUnusual(a.significand, a.exponent, a.sign, b.significand, b.exponent, b.sign, quiet);
+    return OutOfLine<CompareUnusual>::Call(a.significand, a.exponent, a.sign, b.significand, b.exponent, b.sign, quiet);
 }
 
 }  // namespace detail

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "runtime/software/soft_operand.h"
+#include "runtime/software/soft_out_of_line.h"
 #include "runtime/software/soft_round_pack.h"
 #include "runtime/software/soft_wide.h"
 
@@ -43,8 +44,8 @@ namespace detail {
     return RoundPack(sign, exponent, quotient, below);
 }
 
-[[gnu::cold, gnu::noinline]] inline Outcome DivideUnusual(uint64_t sigA, uint32_t expA, bool signA, uint64_t sigB,
-                                                         uint32_t expB, bool signB) {
+[[gnu::cold]] inline Outcome DivideUnusual(uint64_t sigA, uint32_t expA, bool signA, uint64_t sigB,
+                                           uint32_t expB, bool signB) {
     const Register a(signA, expA, sigA);
     const Register b(signB, expB, sigB);
     const Operand x = Decode(a);
@@ -80,7 +81,7 @@ namespace detail {
         return DivideFinite(a.sign != b.sign, static_cast<int32_t>(a.exponent), a.significand,
                             static_cast<int32_t>(b.exponent), b.significand);
     }
-    return DivideUnusual(a.significand, a.exponent, a.sign, b.significand, b.exponent, b.sign);
+    return OutOfLine<DivideUnusual>::Call(a.significand, a.exponent, a.sign, b.significand, b.exponent, b.sign);
 }
 
 }  // namespace detail

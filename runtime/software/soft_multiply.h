@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "runtime/software/soft_operand.h"
+#include "runtime/software/soft_out_of_line.h"
 #include "runtime/software/soft_round_pack.h"
 #include "runtime/software/soft_wide.h"
 
@@ -37,8 +38,8 @@ namespace detail {
     return RoundInRange(sign, exponent, significand, up, below);
 }
 
-[[gnu::cold, gnu::noinline]] inline Outcome MultiplyUnusual(uint64_t sigA, uint32_t expA, bool signA, uint64_t sigB,
-                                                         uint32_t expB, bool signB) {
+[[gnu::cold]] inline Outcome MultiplyUnusual(uint64_t sigA, uint32_t expA, bool signA, uint64_t sigB,
+                                             uint32_t expB, bool signB) {
     const Register a(signA, expA, sigA);
     const Register b(signB, expB, sigB);
     const Operand x = Decode(a);
@@ -65,7 +66,7 @@ namespace detail {
         return MultiplyFinite(a.sign != b.sign, static_cast<int32_t>(a.exponent), a.significand,
                               static_cast<int32_t>(b.exponent), b.significand);
     }
-    return MultiplyUnusual(a.significand, a.exponent, a.sign, b.significand, b.exponent, b.sign);
+    return OutOfLine<MultiplyUnusual>::Call(a.significand, a.exponent, a.sign, b.significand, b.exponent, b.sign);
 }
 
 }  // namespace detail

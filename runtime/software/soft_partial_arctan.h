@@ -37,9 +37,16 @@
 
 namespace tolve::soft::detail {
 
+// Every step below is inlined into PartialArcTanCore. Where a 128-bit value
+// is a pair of words, a call would take it, and give back its Wide or
+// Outcome, through memory (WebAssembly's calling convention passes every
+// structure so): inlined, the steps keep their words in registers, and
+// the search on 100 unit circles took 0.91 of the time there. Built with
+// 128-bit integers, the compiler inlines them anyway.
+
 // The high 128 bits of a 128 x 128 product, low-by-low part left out: at most
 // 3 below the exact high half.
-inline Wide MultiplyHigh(Wide a, Wide b) {
+[[gnu::always_inline]] inline Wide MultiplyHigh(Wide a, Wide b) {
     return Sum(Sum(Product(High(a), High(b)), WideOf(0, ProductHigh(High(a), Low(b)))),
                WideOf(0, ProductHigh(Low(a), High(b))));
 }
@@ -59,7 +66,7 @@ constexpr int RoadResultIsX = -33;  // x < 2^-32: the result is x
 // in [0, 63]. rough is s to 64 bits (s = rough * 2^(-64 - shift)), which is
 // enough for V; only the last product needs sigma. The result is at most a
 // few units below the exact value.
-inline Wide SeriesTail(Wide sigma, uint64_t rough, int shift) {
+[[gnu::always_inline]] inline Wide SeriesTail(Wide sigma, uint64_t rough, int shift) {
     // W(s) = (1/5 - s/7) + s^2 (1/9 - s/11), times 2^64.
     const uint64_t square = ProductHigh(rough, rough) >> shift;  // s^2, scaled as rough
     const uint64_t upper = OneNinth - (ProductHigh(rough, OneEleventh) >> shift);
@@ -72,14 +79,14 @@ inline Wide SeriesTail(Wide sigma, uint64_t rough, int shift) {
 
 // Every result is inexact (see above), even where the bits of the
 // approximation below the last place happen to be zero.
-inline Outcome Inexact(Outcome rounded) {
+[[gnu::always_inline]] inline Outcome Inexact(Outcome rounded) {
     rounded.lost |= 1;
     return rounded;
 }
 
 // value * 2^scale, value > 0, rounded to 64 bits nearest even. The result is
 // a normal number for every use here.
-inline Outcome RoundToExtended(bool negative, Wide value, int scale) {
+[[gnu::always_inline]] inline Outcome RoundToExtended(bool negative, Wide value, int scale) {
     const int leadingZeros = LeadingZeros(value);
     value = ShiftLeft(value, static_cast<uint32_t>(leadingZeros));
     scale -= leadingZeros;
@@ -89,7 +96,7 @@ inline Outcome RoundToExtended(bool negative, Wide value, int scale) {
 }
 
 // arctan(x) for x = m * 2^(e - 63), m normalised, -32 <= e <= -9.
-inline Outcome ArcTanWithoutStep(bool negative, uint64_t m, int e) {
+[[gnu::always_inline]] inline Outcome ArcTanWithoutStep(bool negative, uint64_t m, int e) {
     // s = x^2 = (m * m) * 2^(2e - 126) = sigma * 2^(-128 - shift)
     const Wide sigma = Product(m, m);
     const Wide tail = SeriesTail(sigma, High(sigma), -2 * e - 2);
@@ -99,7 +106,7 @@ inline Outcome ArcTanWithoutStep(bool negative, uint64_t m, int e) {
 }
 
 // arctan(x) for x = m * 2^(e - 63), m normalised, -8 <= e <= -1.
-inline Outcome ArcTanFromStep(bool negative, uint64_t m, int e) {
+[[gnu::always_inline]] inline Outcome ArcTanFromStep(bool negative, uint64_t m, int e) {
     // Scales: x, c and 1 + x c times 2^127, exactly; t times 2^135.
     const Wide x = ShiftLeft(WideOf(0, m), static_cast<uint32_t>(64 + e));
     const Wide half = WideOf(uint64_t{1} << 55, 0);  // 2^119

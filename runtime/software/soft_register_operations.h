@@ -43,8 +43,18 @@ inline uint8_t TakeStickyFlags() {
 
 inline void ClearStickyFlags() { stickyFlags = {}; }
 
+// Only a rare road raises a flag other than the precision flag, and the
+// common road's flags are the constant 0: tested, the flags' word is read
+// and written only after a rare road, where an unconditional OR would read
+// and write it in every operation, each waiting for the one before it.
+[[gnu::always_inline]] inline void RaiseFlags(uint8_t flags) {
+    if (flags != 0) [[unlikely]] {
+        stickyFlags.flags |= flags;
+    }
+}
+
 [[gnu::always_inline]] inline Register Raised(detail::Outcome outcome) {
-    stickyFlags.flags |= outcome.flags;
+    RaiseFlags(outcome.flags);
     stickyFlags.lost |= outcome.lost;
     return outcome.value;
 }
@@ -81,7 +91,7 @@ constexpr Register Negated(Register x) { return {!x.sign, x.exponent, x.signific
 // Compares a with b; a NaN operand is an invalid operation.
 [[gnu::always_inline]] inline FpOrder Compare(Register a, Register b, CodeSite = CodeSite::current()) {
     const FpComparison outcome = detail::CompareWith(a, b, false);
-    stickyFlags.flags |= outcome.flags;
+    RaiseFlags(outcome.flags);
     return outcome.order;
 }
 

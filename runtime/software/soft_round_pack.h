@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "runtime/software/soft_lost_fraction.h"
+#include "runtime/software/soft_out_of_line.h"
 #include "runtime/software/soft_register.h"
 
 namespace tolve::soft::detail {
@@ -21,8 +22,8 @@ constexpr Register Pack(bool sign, uint32_t exponentField, uint64_t significand)
 // exception masked: only when the result is inexact and also tiny after
 // rounding, that is, when rounding to 64 bits with an unbounded exponent would
 // still leave it below the smallest normal.
-[[gnu::cold, gnu::noinline]] inline Outcome RoundPackOutOfRange(bool sign, int32_t exponent, uint64_t significand,
-                                                                LostFraction lost) {
+[[gnu::cold]] inline Outcome RoundPackOutOfRange(bool sign, int32_t exponent, uint64_t significand,
+                                                 LostFraction lost) {
     if (exponent > 0) {
         return {Pack(sign, 0x7FFF, IntegerBit), fpflag::Overflow | fpflag::Precision};
     }
@@ -77,7 +78,7 @@ constexpr uint64_t RoundsUpOnBits(uint64_t significand, uint64_t bitsBelow) {
 // under its last place as LostFractionOf reads them.
 [[gnu::always_inline]] inline Outcome RoundPack(bool sign, int32_t exponent, uint64_t significand, uint64_t bitsBelow) {
     if (!InRange(exponent)) [[unlikely]] {
-        return RoundPackOutOfRange(sign, exponent, significand, LostFractionOf(bitsBelow));
+        return OutOfLine<RoundPackOutOfRange>::Call(sign, exponent, significand, LostFractionOf(bitsBelow));
     }
     return RoundInRange(sign, exponent, significand, RoundsUpOnBits(significand, bitsBelow), bitsBelow);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "runtime/software/soft_operand.h"
+#include "runtime/software/soft_out_of_line.h"
 #include "runtime/software/soft_round_pack.h"
 #include "runtime/software/soft_wide.h"
 
@@ -192,7 +193,7 @@ struct RootAndBelow {
     return RoundInRange(false, (e >> 1) + ExponentBias, root.root, root.below >> 63, root.below);
 }
 
-[[gnu::cold, gnu::noinline]] inline Outcome SquareRootUnusual(uint64_t significand, uint32_t exponent, bool sign) {
+[[gnu::cold]] inline Outcome SquareRootUnusual(uint64_t significand, uint32_t exponent, bool sign) {
     const Register a(sign, exponent, significand);
     const Operand x = Decode(a);
     if (const auto settled = UnsupportedOrNaN(a, x, a, x)) {
@@ -215,7 +216,7 @@ struct RootAndBelow {
     if (IsNormal(a) && !a.sign) [[likely]] {
         return SquareRootFinite(static_cast<int32_t>(a.exponent), a.significand);
     }
-    return SquareRootUnusual(a.significand, a.exponent, a.sign);
+    return OutOfLine<SquareRootUnusual>::Call(a.significand, a.exponent, a.sign);
 }
 
 }  // namespace detail

@@ -46,9 +46,12 @@ constexpr uint64_t LowHalf(uint64_t w) { return w & 0xFFFFFFFFu; }
 constexpr Pair Product(uint64_t a, uint64_t b) {
     const uint64_t a0 = LowHalf(a), a1 = a >> 32, b0 = LowHalf(b), b1 = b >> 32;
     const uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
-    // Below 3 * 2^32: no overflow.
-    const uint64_t middle = (p00 >> 32) + LowHalf(p01) + LowHalf(p10);
-    return {p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32), (middle << 32) | LowHalf(p00)};
+    // The middle digits in two steps, each below 2^64 (at most (2^32 - 1)^2
+    // + 2^32 - 1): each carry out of the second digit waits for one
+    // addition fewer than when the three are summed first.
+    const uint64_t t = p10 + (p00 >> 32);
+    const uint64_t w = LowHalf(t) + p01;
+    return {p11 + (t >> 32) + (w >> 32), (w << 32) | LowHalf(p00)};
 }
 
 // a * b modulo 2^128.
@@ -98,13 +101,9 @@ constexpr Pair ShiftRightSigned(Pair a, uint32_t n) {
 }
 
 // Long division of the divisor's two 32-bit digits into the dividend's four,
-// once the divisor is shifted to have its top bit set: each quotient digit
-// is estimated from the top digits and corrected at most twice.
-constexpr QuotientRemainder QuotientAndRemainder(Pair n, uint64_t d) {
-    const int s = std::countl_zero(d);
-    d <<= s;
-    const uint64_t top = s == 0 ? n.high : (n.high << s) | (n.low >> (64 - s));
-    const uint64_t bottom = n.low << s;
+// the divisor's top bit set, high < d: each quotient digit is estimated
+// from the top digits and corrected at most twice.
+constexpr QuotientRemainder NormalizedQuotientAndRemainder(uint64_t high, uint64_t low, uint64_t d) {
     const uint64_t d1 = d >> 32, d0 = LowHalf(d);
 
     // The 32-bit quotient digit of (upper * 2^32 + next) / d, upper < d,
@@ -122,9 +121,22 @@ constexpr QuotientRemainder QuotientAndRemainder(Pair n, uint64_t d) {
         // The remainder is below d, so the 64-bit wrap-around is exact.
         return QuotientRemainder{q, ((upper << 32) | next) - q * d};
     };
-    const QuotientRemainder first = digit(top, bottom >> 32);
-    const QuotientRemainder second = digit(first.remainder, LowHalf(bottom));
-    return {(first.quotient << 32) | second.quotient, second.remainder >> s};
+    const QuotientRemainder first = digit(high, low >> 32);
+    const QuotientRemainder second = digit(first.remainder, LowHalf(low));
+    return {(first.quotient << 32) | second.quotient, second.remainder};
+}
+
+// Every division of the operations has a divisor with its top bit set (a
+// significand, or a word of one); any other is shifted there first, and
+// the remainder back.
+constexpr QuotientRemainder QuotientAndRemainder(Pair n, uint64_t d) {
+    if ((d >> 63) != 0) [[likely]] {
+        return NormalizedQuotientAndRemainder(n.high, n.low, d);
+    }
+    const int s = std::countl_zero(d);
+    const QuotientRemainder shifted =
+        NormalizedQuotientAndRemainder((n.high << s) | (n.low >> (64 - s)), n.low << s, d << s);
+    return {shifted.quotient, shifted.remainder >> s};
 }
 
 }  // namespace portable
