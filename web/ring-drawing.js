@@ -268,7 +268,7 @@ export function ringSvg(document, ring) {
     for (const c of layout.circles) {
         circles.append(withTitle(document, element(document, 'circle', {
             class: 'ring-circle', 'data-index': c.index, cx: c.x, cy: c.y, r: c.r,
-            fill: '#fbe3b8', stroke: '#7a4b00', ...stroke,
+            fill: '#fbe3b8', 'fill-opacity': 0.6, stroke: '#7a4b00', ...stroke,
         }), `Circle ${c.index}, radius ${formatLength(ring.radii[c.index - 1])}`));
     }
     svg.append(circles);
