@@ -82,6 +82,8 @@ function extremes(radii) {
 //     central: { x, y, r, tooSmall },
 //     circles: [{ index, x, y, r, tooSmall }] (index 1 to N),
 //     angles (theta_1 to theta_N, radians; theta_N from circle N to circle 1),
+//     (scale may be Infinity when every length is below about 1e-305, the
+//     drawing being right all the same)
 //     closingAngle (the turn less the sum of all N angles, radians),
 //     closingGap (the distance between circles N and 1 as drawn, less the
 //       sum of their radii: negative where they overlap; drawing units),
@@ -92,13 +94,17 @@ export function ringLayout({ centralRadius, radii }) {
     if (problem !== null) {
         return { drawable: false, problem, count };
     }
-    const R = centralRadius;
-    const angles = radii.map((r, i) => pairAngle(R, r, radii[(i + 1) % count]));
+    // The lengths in units of the largest, so that neither the largest
+    // doubles nor the smallest leave the range on the way.
+    const unit = Math.max(centralRadius, ...radii);
+    const R = centralRadius / unit;
+    const r = radii.map((radius) => radius / unit);
+    const angles = r.map((radius, i) => pairAngle(R, radius, r[(i + 1) % count]));
     const placed = [];
     let direction = -Math.PI / 2;
     for (let i = 0; i < count; ++i) {
-        const distance = R + radii[i];
-        placed.push({ x: distance * Math.cos(direction), y: distance * Math.sin(direction), r: radii[i] });
+        const distance = R + r[i];
+        placed.push({ x: distance * Math.cos(direction), y: distance * Math.sin(direction), r: r[i] });
         direction += angles[i];
     }
     let minX = -R;
@@ -111,13 +117,13 @@ export function ringLayout({ centralRadius, radii }) {
         minY = Math.min(minY, c.y - c.r);
         maxY = Math.max(maxY, c.y + c.r);
     }
-    const scale = (Frame - 2 * Margin) / Math.max(maxX - minX, maxY - minY);
+    const k = (Frame - 2 * Margin) / Math.max(maxX - minX, maxY - minY);
     const circles = placed.map((c, i) => ({
         index: i + 1,
-        x: c.x * scale,
-        y: c.y * scale,
-        r: c.r * scale,
-        tooSmall: c.r * scale < VisibleRadius,
+        x: c.x * k,
+        y: c.y * k,
+        r: c.r * k,
+        tooSmall: c.r * k < VisibleRadius,
     }));
     const last = circles[count - 1];
     const first = circles[0];
@@ -125,14 +131,14 @@ export function ringLayout({ centralRadius, radii }) {
     return {
         drawable: true,
         count,
-        scale,
+        scale: k / unit,
         frame: {
-            x: minX * scale - Margin,
-            y: minY * scale - Margin,
-            width: (maxX - minX) * scale + 2 * Margin,
-            height: (maxY - minY) * scale + 2 * Margin,
+            x: minX * k - Margin,
+            y: minY * k - Margin,
+            width: (maxX - minX) * k + 2 * Margin,
+            height: (maxY - minY) * k + 2 * Margin,
         },
-        central: { x: 0, y: 0, r: R * scale, tooSmall: R * scale < VisibleRadius },
+        central: { x: 0, y: 0, r: R * k, tooSmall: R * k < VisibleRadius },
         circles,
         angles,
         closingAngle: 2 * Math.PI - angles.reduce((sum, angle) => sum + angle, 0),
@@ -199,7 +205,7 @@ function describe(layout, { centralRadius }) {
     }
     if (count > 1 && Math.abs(layout.closingGap) >= VisibleRadius / 4) {
         const size = formatLength(Math.abs(layout.closingGap) / layout.scale);
-        sentences.push(`The central radius closes the ring only to the search's precision: circles ${count} `
+        sentences.push(`The central radius found does not close the ring exactly: circles ${count} `
             + `and 1 are drawn with ${layout.closingGap > 0 ? 'a gap' : 'an overlap'} of ${size}.`);
     }
     return sentences.join(' ');
@@ -241,7 +247,7 @@ function marker(document, x, y, which) {
 export function ringSvg(document, ring) {
     const layout = ringLayout(ring);
     const id = `ring-drawing-${++drawings}`;
-    const viewBox = layout.drawable ? layout.frame : { x: 0, y: 0, width: Frame, height: Frame / 4 };
+    const viewBox = layout.drawable ? layout.frame : { x: 0, y: 0, width: Frame, height: 0.15 * Frame };
     const svg = element(document, 'svg', {
         class: 'ring-drawing',
         viewBox: `${viewBox.x} ${viewBox.y} ${viewBox.width} ${viewBox.height}`,
@@ -255,9 +261,14 @@ export function ringSvg(document, ring) {
     desc.textContent = describe(layout, ring);
     svg.append(title, desc);
     if (!layout.drawable) {
-        const text = element(document, 'text', { x: Frame / 2, y: Frame / 8, 'text-anchor': 'middle', 'font-size': 40 });
-        text.textContent = desc.textContent;
-        svg.append(text);
+        // Two lines, each within the frame's width at this size.
+        ['The ring cannot be drawn:', `${layout.problem}.`].forEach((line, i) => {
+            const text = element(document, 'text', {
+                x: Frame / 2, y: (0.06 + 0.05 * i) * Frame, 'text-anchor': 'middle', 'font-size': 0.026 * Frame,
+            });
+            text.textContent = line;
+            svg.append(text);
+        });
         return svg;
     }
     const stroke = { 'stroke-width': 1, 'vector-effect': 'non-scaling-stroke' };

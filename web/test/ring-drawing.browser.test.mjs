@@ -276,6 +276,25 @@ describe('the ring drawn from the module after its run', () => {
         });
     }
 
+    test('a ring that cannot be drawn shows why, within the frame', async () => {
+        const shown = await page.evaluate(() => {
+            const svg = window.drawing.ringSvg(document, { centralRadius: 1, radii: [1, -1, 1] });
+            document.getElementById('frame').replaceChildren(svg);
+            const box = svg.getBoundingClientRect();
+            const lines = [...svg.querySelectorAll('text')].map((text) => {
+                const r = text.getBoundingClientRect();
+                return { text: text.textContent, inside: r.left >= box.left && r.right <= box.right && r.width > 0 };
+            });
+            return { circles: svg.querySelectorAll('circle').length, lines, desc: svg.querySelector('desc').textContent };
+        });
+        assert.equal(shown.circles, 0);
+        assert.deepEqual(shown.lines, [
+            { text: 'The ring cannot be drawn:', inside: true },
+            { text: 'the radius of circle 2 is not a positive finite number.', inside: true },
+        ]);
+        assert.equal(shown.desc, 'The ring cannot be drawn: the radius of circle 2 is not a positive finite number.');
+    });
+
     test('the drawings pass axe and are pictured', async () => {
         const shown = ['the example: six unit circles', 'a hundred circles from 1e-6 to 1e6, shuffled'];
         for (const name of shown) {

@@ -42,6 +42,32 @@ describe('the drawing of a ring', () => {
     });
 });
 
+// Rings the program ends normally with although no ring closes around them:
+// one or two circles, and radii so far apart that the search stops at its
+// largest central radius; and lengths near both ends of the doubles.
+describe('rings at the edges', () => {
+    const cases = [
+        { name: 'one circle', centralRadius: 1.6543612251060553e-12, radii: [1], gapNamed: false },
+        { name: 'two circles', centralRadius: 1.6543612251060553e-12, radii: [1, 1], gapNamed: false },
+        { name: 'the search at its largest radius', centralRadius: 2e12, radii: [1e300, 1, 1], gapNamed: false },
+        { name: 'the same, visibly open', centralRadius: 2e12, radii: [1e13, 1e13, 1e13], gapNamed: true },
+        { name: 'near the largest double', centralRadius: 3e307, radii: [4e307, 4e307, 4e307], gapNamed: true },
+        { name: 'denormal radii', centralRadius: 1.6543612251060553e-12, radii: [5e-324, 1e-310, 1e-320],
+          gapNamed: false },
+    ];
+    for (const c of cases) {
+        test(c.name, () => {
+            const layout = ringLayout(c);
+            checkGeometry(layout, c.centralRadius, c.radii, Infinity);
+            for (const circle of [layout.central, ...layout.circles]) {
+                assert.ok([circle.x, circle.y, circle.r].every(Number.isFinite));
+            }
+            const text = ringDescription(c);
+            assert.equal(/does not close the ring exactly/.test(text), c.gapNamed, text);
+        });
+    }
+});
+
 describe('the text alternative', () => {
     const cases = [
         {

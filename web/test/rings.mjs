@@ -73,10 +73,12 @@ export function checkGeometry(layout, centralRadius, radii, closingLimit) {
     const s = layout.scale;
     assert.ok(s > 0 && Number.isFinite(s));
     assert.deepEqual([layout.central.x, layout.central.y], [0, 0]);
-    assert.ok(Math.abs(layout.central.r - centralRadius * s) <= 1e-15 * layout.central.r);
+    // The radii to scale, as closely as doubles hold them (denormal ones less closely).
+    const close = (drawn, expected) => Math.abs(drawn - expected) <= 1e-15 * drawn + 1e-300;
+    assert.ok(close(layout.central.r, centralRadius * s));
     layout.circles.forEach((c, i) => {
         assert.equal(c.index, i + 1);
-        assert.ok(Math.abs(c.r - radii[i] * s) <= 1e-15 * c.r, `circle ${i + 1}: radius`);
+        assert.ok(close(c.r, radii[i] * s), `circle ${i + 1}: radius`);
         const fromCentre = distance(c, layout.central) - (centralRadius + radii[i]) * s;
         assert.ok(Math.abs(fromCentre) <= Tolerance, `circle ${i + 1}: ${fromCentre} off the central circle`);
         if (i + 1 < n) {
