@@ -77,13 +77,13 @@ function extremes(radii) {
 // The ring's geometry in the drawing's units. Returns
 //   { drawable: false, problem, count }
 // or
-//   { drawable: true, count, scale (drawing units per unit of the radii),
+//   { drawable: true, count,
+//     scale (drawing units per unit of the radii; Infinity when every
+//       length is below about 1e-306, the drawing being right all the same),
 //     frame: { x, y, width, height } (the viewBox),
 //     central: { x, y, r, tooSmall },
 //     circles: [{ index, x, y, r, tooSmall }] (index 1 to N),
 //     angles (theta_1 to theta_N, radians; theta_N from circle N to circle 1),
-//     (scale may be Infinity when every length is below about 1e-305, the
-//     drawing being right all the same)
 //     closingAngle (the turn less the sum of all N angles, radians),
 //     closingGap (the distance between circles N and 1 as drawn, less the
 //       sum of their radii: negative where they overlap; drawing units),
