@@ -5,7 +5,8 @@
 // program runs the same file. The drawing made from them in Debian's
 // chromium must show N + 1 circles, every ring circle touching the central
 // one and its neighbours in the drawing's own units, markers exactly where
-// a circle is too small to see, and its text alternative.
+// a circle is too small to see, and its text alternative. After a run-time
+// error the exports read what the program had stored by then.
 //
 //   TOLVE_PAGE      the folder make-page wrote; its page/tolve.wasm is the
 //                   module (TOLVE_WASM names another); default build-wasm/web
@@ -90,6 +91,11 @@ function runModule(text) {
     const directory = fs.mkdtempSync(path.join(scratch, 'module-'));
     fs.writeFileSync(path.join(directory, 'tolve.in'), text);
     const wasi = new Wasi({ args: ['tolve'], env: [], root: directory });
+    // The module's standard output into a file beside the directory, as the
+    // runner's would go to the process's.
+    const printed = `${directory}.stdout`;
+    const stdout = fs.openSync(printed, 'w');
+    wasi.handles.set(1, { kind: 'stdio', hostFd: stdout, position: 0 });
     const instance = new WebAssembly.Instance(wasmModule, { wasi_snapshot_preview1: wasi.wasiImport });
     wasi.setMemory(instance.exports.memory);
     let status = 0;
@@ -109,8 +115,11 @@ function runModule(text) {
     }
     const outside = [0, -1, n + 1, 102].map((i) => exports.tolve_ring_radius(i));
     const out = fs.readFileSync(path.join(directory, 'tolve.out'));
+    fs.closeSync(stdout);
+    const message = fs.readFileSync(printed);
     fs.rmSync(directory, { recursive: true });
-    return { status, out, n, radii, outside, centralRadius: exports.tolve_central_radius() };
+    fs.rmSync(printed);
+    return { status, out, message, n, radii, outside, centralRadius: exports.tolve_central_radius() };
 }
 
 function runNative(text) {
@@ -197,6 +206,31 @@ function format(value) {
     return String(Number(value.toPrecision(6)));
 }
 
+// What the exports read where the ring is not a ring, or the program
+// ended with a run-time error: whatever it had stored by then, and the
+// same tolve.out and exit status as the native program's.
+test('the exports after an empty tolve.in and after run-time errors', () => {
+    const ones = (count) => Array(count).fill('1').join(' ');
+    const cases = [
+        { name: 'empty: N is 0 and the run ends normally', text: '', status: 0, n: 0, radii: [] },
+        { name: 'N negative: a range check error', text: '-3 1', status: 201, n: -3, radii: [] },
+        { name: 'a radius missing reads as 0', text: '3 1 2', status: 207, n: 3, radii: [1, 2, 0] },
+        { name: 'N above 101: the first 101 radii', text: `150 ${ones(150)}`, status: 201, n: 150,
+          radii: Array(101).fill(1) },
+    ];
+    for (const c of cases) {
+        const run = runModule(c.text);
+        const reference = runNative(c.text);
+        assert.equal(reference.status, c.status, c.name);
+        assert.equal(run.status, c.status, c.name);
+        assert.deepEqual(run.out, reference.out, c.name);
+        assert.deepEqual(run.message, reference.message, c.name);
+        assert.equal(run.n, c.n, c.name);
+        assert.deepEqual(run.radii.slice(0, 101), c.radii, c.name);
+        assert.ok(run.radii.slice(101).every(Number.isNaN), `${c.name}: nothing above 101`);
+    }
+});
+
 describe('the ring drawn from the module after its run', () => {
     for (const ring of rings) {
         test(ring.name, async () => {
@@ -206,6 +240,7 @@ describe('the ring drawn from the module after its run', () => {
             assert.equal(reference.message.length, 0);
             assert.equal(run.status, 0);
             assert.deepEqual(run.out, reference.out, 'the module writes what the native program writes');
+            assert.equal(run.message.length, 0);
 
             // The exports: N, the radii as the text gives them, the central
             // radius whose two decimals are tolve.out.
