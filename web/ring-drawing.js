@@ -21,12 +21,13 @@
 // The drawing's units: its larger side is Frame units, the circles filling
 // it but for a margin. A circle smaller than VisibleRadius units cannot be
 // seen at that scale: it is drawn at its true size all the same, and a
-// marker of fixed size is drawn around its centre.
+// marker of fixed size in the drawing's units, MarkerRadius, is drawn
+// around its centre.
 
 const Frame = 1000;
 const Margin = 0.03 * Frame;
 const VisibleRadius = 0.002 * Frame;
-const MarkerRadius = 0.009 * Frame;
+const MarkerRadius = 0.014 * Frame;
 const SvgNamespace = 'http://www.w3.org/2000/svg';
 
 let drawings = 0;
