@@ -1,7 +1,8 @@
 # Reads the #include lines of the program's sources and fails unless the
 # folders stand on each other in one direction:
 #
-#   solver/    the ring solver         may include   textio, runtime, host, base
+#   exports/   the module's exports    may include   solver, textio, runtime, host, base
+#   solver/    the ring solver                       textio, runtime, host, base
 #   textio/    text files and numbers                runtime, host, base
 #   runtime/   the run-time environment              host, base
 #   host/      the host's services                   base
@@ -17,7 +18,7 @@
 
 cmake_minimum_required(VERSION 3.22)
 
-set(floors base host runtime textio solver)
+set(floors base host runtime textio solver exports)
 
 function(floor_of path result)
   string(REGEX MATCH "^[a-z]+" folder "${path}")
