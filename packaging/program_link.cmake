@@ -3,7 +3,8 @@
 # On Linux its objects are compiled once with the hardening a distribution
 # builds with (what dpkg-buildflags gives with hardening=+all: position-
 # independent code, the stack protector, fortified calls; relocations
-# read-only and bound at the start) and linked twice:
+# read-only and bound at the start; stack clash protection where the
+# target has it) and linked twice:
 #   tolve            statically (static-pie where the C library has it):
 #                    it runs on any Linux and needs nothing at run time;
 #                    the tarball ships it, with the notice of the libraries
@@ -38,6 +39,18 @@ if(TOLVE_HARDEN)
                                       -Wformat -Werror=format-security -Wdate-time)
   set(TOLVE_HARDENING_LINK_OPTIONS -Wl,-z,relro -Wl,-z,now)
   set(TOLVE_DYNAMIC_LINK_OPTIONS -pie ${TOLVE_HARDENING_LINK_OPTIONS} -Wl,--as-needed)
+  # Where the target has it (as Debian's newer dpkg-buildflags give it):
+  # the stack probed page by page. (The marks of branch targets,
+  # -fcf-protection, would be dropped at the link: Debian 12's C library
+  # start files carry none.)
+  include(CheckCXXCompilerFlag)
+  foreach(flag -fstack-clash-protection)
+    string(MAKE_C_IDENTIFIER "TOLVE_HAS${flag}" variable)
+    check_cxx_compiler_flag("${flag} -Werror" ${variable})
+    if(${variable})
+      list(APPEND TOLVE_HARDENING_COMPILE_OPTIONS ${flag})
+    endif()
+  endforeach()
 endif()
 target_compile_options(tolve_program_objects PRIVATE ${TOLVE_HARDENING_COMPILE_OPTIONS})
 
