@@ -63,7 +63,7 @@ The GNU Lesser General Public License, version 2.1
 ${licence}")
     endif()
   endif()
-  file(WRITE ${file}
+  set(text
 "The libraries linked into tolve
 ===============================
 
@@ -89,4 +89,8 @@ ${relink}
     cmake --build ${build} --target tolve
 
 The new program is ${build}/${built}; it gives the same results.${licence_text}")
+  # One line end at the end.
+  string(REGEX REPLACE "\n+$" "" text "${text}")
+  string(APPEND text "\n")
+  file(WRITE ${file} "${text}")
 endfunction()
