@@ -9,7 +9,9 @@
 # holds, and the README's recipe, which must leave the folders it unpacks
 # into as they were.
 # Usage: cmake -DBUILD_DIR=... -DSCRATCH=... -DVERSION=1.1.0 -DSOURCE_DIR=...
-#              [-DRUN_PREFIX="emulator words"] -P check_debian_package.cmake
+#              -DSTATIC_PROGRAM=ON|OFF [-DRUN_PREFIX="emulator words"] -P check_debian_package.cmake
+# STATIC_PROGRAM: whether the build links tolve statically (the tarball's
+# program, with its notice), as TOLVE_STATIC_LINK and the C library allow.
 find_program(DPKG_DEB dpkg-deb)
 find_program(READELF readelf)
 find_program(GZIP gzip)
@@ -220,8 +222,10 @@ endif()
 # program linked statically, with the notice of the libraries it holds.
 string(REGEX REPLACE "\\.tar\\.gz$" "" top "${tarballs}")
 run(${CMAKE_COMMAND} -E tar tzf ${SCRATCH}/${tarballs})
-set(shipped bin/tolve share/man/man1/tolve.1 share/doc/tolve/LICENSE share/doc/tolve/CHANGELOG.md
-            share/doc/tolve/LINKED-LIBRARIES)
+set(shipped bin/tolve share/man/man1/tolve.1 share/doc/tolve/LICENSE share/doc/tolve/CHANGELOG.md)
+if(STATIC_PROGRAM)
+  list(APPEND shipped share/doc/tolve/LINKED-LIBRARIES)
+endif()
 foreach(file IN LISTS shipped)
   if(NOT out MATCHES "(^|\n)${top}/${file}\n")
     message(FATAL_ERROR "${tarballs} has no ${top}/${file}:\n${out}")
@@ -274,17 +278,19 @@ foreach(file IN LISTS shipped)
   endif()
 endforeach()
 run(${READELF} -lW ${prefix}/bin/tolve)
-if(out MATCHES "Requesting program interpreter")
+if(STATIC_PROGRAM AND out MATCHES "Requesting program interpreter")
   message(FATAL_ERROR "the tarball's bin/tolve is not linked statically")
 endif()
-file(READ ${prefix}/share/doc/tolve/LINKED-LIBRARIES notice)
-string(REGEX REPLACE "[ \n]+" " " notice "${notice}")
-foreach(named "GNU C Library" "libstdc\\+\\+" "GCC Runtime Library Exception" "Lesser General Public License"
-              "cmake --build")
-  if(NOT notice MATCHES "${named}")
-    message(FATAL_ERROR "share/doc/tolve/LINKED-LIBRARIES does not name ${named}")
-  endif()
-endforeach()
+if(STATIC_PROGRAM)
+  file(READ ${prefix}/share/doc/tolve/LINKED-LIBRARIES notice)
+  string(REGEX REPLACE "[ \n]+" " " notice "${notice}")
+  foreach(named "GNU C Library" "libstdc\\+\\+" "GCC Runtime Library Exception" "Lesser General Public License"
+                "cmake --build")
+    if(NOT notice MATCHES "${named}")
+      message(FATAL_ERROR "share/doc/tolve/LINKED-LIBRARIES does not name ${named}")
+    endif()
+  endforeach()
+endif()
 set(run ${SCRATCH}/run-tarball)
 file(MAKE_DIRECTORY ${run})
 file(WRITE ${run}/tolve.in "6 1 1 1 1 1 1")
