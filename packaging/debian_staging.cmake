@@ -1,21 +1,29 @@
 # Run by cpack (CPACK_PRE_BUILD_SCRIPTS) on the tree it is about to pack,
 # once for each generator. For the Debian package it makes the tree
 # Debian's, as policy asks of a native package:
+#   usr/bin/tolve                        the program linked against the
+#                                        shared libraries
 #   usr/share/man/man1/tolve.1.gz        the manual page, gzip -9n
 #   usr/share/doc/tolve/copyright        the licence, machine-readable
 #   usr/share/doc/tolve/changelog.gz     CHANGELOG.md as a Debian change log
-#   usr/share/lintian/overrides/tolve    lintian's notes on the static link,
-#                                        when the program is linked so
-# in place of the plain manual page, LICENSE and CHANGELOG.md. The
-# tarball keeps the tree as the install made it.
+# in place of the static program, the notice of the libraries it holds,
+# the plain manual page, LICENSE and CHANGELOG.md. The tarball keeps the
+# tree as the install made it.
 #
-# In both, the program file goes without the sections that only say which
-# compiler made it (.comment, .note), as Debian's own packages do; cpack
-# has stripped its symbols already.
+# In both, the program file goes without its symbols and the sections that
+# only say which compiler made it (.comment, .note), as Debian's own
+# packages do.
 set(root ${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX})
+set(program ${root}/${CPACK_TOLVE_BIN_DIR}/tolve)
+set(doc ${root}/${CPACK_TOLVE_DOC_DIR})
+if(CPACK_GENERATOR STREQUAL "DEB")
+  file(REMOVE ${program} ${doc}/LINKED-LIBRARIES)
+  file(COPY_FILE ${CPACK_TOLVE_DEBIAN_PROGRAM} ${program})
+  file(CHMOD ${program} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                    WORLD_READ WORLD_EXECUTE)
+endif()
 if(CPACK_TOLVE_STRIP)
-  execute_process(COMMAND ${CPACK_TOLVE_STRIP} --remove-section=.comment --remove-section=.note
-                          ${root}/${CPACK_TOLVE_BIN_DIR}/tolve
+  execute_process(COMMAND ${CPACK_TOLVE_STRIP} --remove-section=.comment --remove-section=.note ${program}
     RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "${CPACK_TOLVE_STRIP} on the program failed (${status})")
@@ -25,7 +33,6 @@ if(NOT CPACK_GENERATOR STREQUAL "DEB")
   return()
 endif()
 
-set(doc ${root}/${CPACK_TOLVE_DOC_DIR})
 set(readable OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
 find_program(GZIP gzip REQUIRED)
@@ -53,7 +60,8 @@ function(tolve_weekday year month day out)
   set(${out} ${name} PARENT_SCOPE)
 endfunction()
 
-# CHANGELOG.md in Debian's form, one entry per "## <version> - <date>":
+# CHANGELOG.md in Debian's form, one entry per "## [<version>] - <date>"
+# (the Unreleased section, before the first, has none):
 #   ### Added         ->    * Added:
 #   - an entry        ->      - an entry
 #     its next line   ->        its next line
@@ -65,7 +73,7 @@ function(tolve_debian_changelog markdown out)
   set(text "")
   set(trailer "")
   foreach(line IN LISTS lines)
-    if(line MATCHES "^## ([0-9]+\\.[0-9]+\\.[0-9]+) - ([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$")
+    if(line MATCHES "^## \\[([0-9]+\\.[0-9]+\\.[0-9]+)\\] - ([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$")
       set(version ${CMAKE_MATCH_1})
       set(year ${CMAKE_MATCH_2})
       math(EXPR month "${CMAKE_MATCH_3}")
@@ -76,7 +84,8 @@ function(tolve_debian_changelog markdown out)
       string(APPEND text "${trailer}tolve (${version}) unstable; urgency=medium\n\n")
       set(trailer "\n -- ${CPACK_PACKAGE_CONTACT}  ${weekday}, ${CMAKE_MATCH_4} ${month_name} ${year} 00:00:00 +0000\n\n")
     elseif(trailer STREQUAL "" OR line STREQUAL "")
-      # Before the first version, and the blank lines between entries.
+      # Before the first version (the Unreleased section too), and the
+      # blank lines between entries.
     elseif(line MATCHES "^### (.+)$")
       string(APPEND text "  * ${CMAKE_MATCH_1}:\n")
     elseif(line MATCHES "^- (.+)$")
@@ -88,7 +97,7 @@ function(tolve_debian_changelog markdown out)
     endif()
   endforeach()
   if(trailer STREQUAL "")
-    message(FATAL_ERROR "${markdown} has no \"## <version> - <date>\" section")
+    message(FATAL_ERROR "${markdown} has no \"## [<version>] - <date>\" section")
   endif()
   string(REGEX REPLACE "\n\n$" "\n" trailer "${trailer}")
   string(APPEND text "${trailer}")
@@ -102,11 +111,11 @@ file(REMOVE ${page})
 
 # The copyright file, with the licence's text from LICENSE, and the years
 # from the first release to the last, as CHANGELOG.md dates them.
-file(STRINGS ${CPACK_TOLVE_SOURCE_DIR}/CHANGELOG.md dates REGEX "^## [0-9.]+ - [0-9][0-9][0-9][0-9]-")
+file(STRINGS ${CPACK_TOLVE_SOURCE_DIR}/CHANGELOG.md dates REGEX "^## \\[[0-9.]+\\] - [0-9][0-9][0-9][0-9]-")
 list(GET dates 0 newest)
 list(GET dates -1 oldest)
-string(REGEX REPLACE "^## [0-9.]+ - ([0-9]+)-.*" "\\1" newest "${newest}")
-string(REGEX REPLACE "^## [0-9.]+ - ([0-9]+)-.*" "\\1" oldest "${oldest}")
+string(REGEX REPLACE "^## \\[[0-9.]+\\] - ([0-9]+)-.*" "\\1" newest "${newest}")
+string(REGEX REPLACE "^## \\[[0-9.]+\\] - ([0-9]+)-.*" "\\1" oldest "${oldest}")
 if(newest STREQUAL oldest)
   set(years ${newest})
 else()
@@ -120,12 +129,6 @@ string(REPLACE "\n" "\n " licence "${licence}")
 file(WRITE ${doc}/copyright
 "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
 Upstream-Name: tolve
-Comment: /usr/bin/tolve is linked statically: besides tolve's own code it
- holds parts of the GNU C Library (LGPL-2.1+) and of GCC's run-time
- libraries libstdc++ and libgcc (GPL-3+ with the GCC Runtime Library
- Exception), as the machine that built it had them. Their copyright and
- licence texts are those of Debian's packages libc6 and libstdc++6
- (/usr/share/doc/<package>/copyright).
 
 Files: *
 Copyright: ${years} the tolve authors
@@ -140,14 +143,3 @@ tolve_debian_changelog(${CPACK_TOLVE_SOURCE_DIR}/CHANGELOG.md changelog)
 file(WRITE ${doc}/changelog "${changelog}")
 tolve_gzip(${doc}/changelog ${doc}/changelog.gz)
 file(REMOVE ${doc}/changelog ${doc}/CHANGELOG.md)
-
-# Lintian's overrides, with the reasons for them: of the static link.
-if(NOT CPACK_TOLVE_STATIC)
-  return()
-endif()
-set(overrides ${root}/share/lintian/overrides)
-file(MAKE_DIRECTORY ${overrides})
-file(CHMOD ${root}/share/lintian ${overrides} PERMISSIONS
-     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-file(COPY_FILE ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides ${overrides}/tolve)
-file(CHMOD ${overrides}/tolve PERMISSIONS ${readable})

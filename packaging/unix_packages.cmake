@@ -5,21 +5,38 @@
 #   share/man/man1/tolve.1      its manual page
 #   share/doc/tolve/LICENSE     the licence
 #   share/doc/tolve/CHANGELOG.md
+#   share/doc/tolve/LINKED-LIBRARIES   the libraries a static program holds
 #
 # The tarball holds this tree under tolve-<version>-linux-<processor>/,
 # to be unpacked into a prefix such as /usr/local or ~/.local. The Debian
 # package holds it under /usr, made into Debian's layout while cpack packs
-# it (debian_staging.cmake): the manual page compressed, the licence in
-# the copyright file, the change log in Debian's form.
+# it (debian_staging.cmake): the program linked against the shared
+# libraries, the manual page compressed, the licence in the copyright file,
+# the change log in Debian's form.
 include(GNUInstallDirs)
 
 # Directories as Debian has them (rwxr-xr-x), whatever the umask of the
 # build.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# First the folders the install will make, for the uninstall target:
+#   cmake --build build --target uninstall
+# takes away every file of the last install and the folders it made.
+install(CODE "set(TOLVE_FOLDERS \"${CMAKE_INSTALL_BINDIR};${CMAKE_INSTALL_MANDIR}/man1;${CMAKE_INSTALL_DOCDIR}\")
+  set(TOLVE_RECORD \"${PROJECT_BINARY_DIR}/install_folders\")
+  include(\"${CMAKE_CURRENT_LIST_DIR}/record_new_folders.cmake\")")
+add_custom_target(uninstall
+  COMMAND ${CMAKE_COMMAND} -DMANIFEST=${PROJECT_BINARY_DIR}/install_manifest.txt
+          -DFOLDERS=${PROJECT_BINARY_DIR}/install_folders.txt -P ${CMAKE_CURRENT_LIST_DIR}/uninstall.cmake
+  VERBATIM)
 install(TARGETS tolve RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES doc/tolve.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES LICENSE CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(TOLVE_STATIC_PROGRAM AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  include(${CMAKE_CURRENT_LIST_DIR}/linked_libraries.cmake)
+  tolve_linked_libraries_notice(${PROJECT_BINARY_DIR}/LINKED-LIBRARIES bin/tolve)
+  install(FILES ${PROJECT_BINARY_DIR}/LINKED-LIBRARIES DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
 
 if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
   return()
@@ -48,6 +65,9 @@ endif()
 set(TOLVE_PACKAGE_CONTACT "the tolve authors <tolve@example.org>" CACHE STRING
     "The maintainer the Debian package and its change log name")
 
+# cpack packs what the build made, and builds nothing: the package test
+# inside ctest packs the very files the other tests run.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(CPACK_GENERATOR DEB TGZ)
 set(CPACK_PACKAGE_NAME tolve)
 set(CPACK_PACKAGE_VENDOR "the tolve authors")
@@ -64,14 +84,20 @@ if(tolve_debian_arch)
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${tolve_debian_arch})
 endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION math)
-# A statically linked program depends on nothing; linked otherwise (no
-# static C library, TOLVE_STATIC_LINK off), the package depends on the
-# shared libraries it uses, as dpkg-shlibdeps finds them.
-if(TOLVE_LINK_OPTIONS STREQUAL "-static")
-  set(CPACK_TOLVE_STATIC ON)
+# The package's program is linked against the shared libraries; its
+# Depends are what dpkg-shlibdeps finds for them, when cpack packs
+# (cpack_options.cmake), from the cross toolchain's libraries in a cross
+# build.
+if(TARGET tolve_dynamic)
+  set(CPACK_TOLVE_DEBIAN_PROGRAM ${PROJECT_BINARY_DIR}/dynamic/tolve)
 else()
-  set(CPACK_TOLVE_STATIC OFF)
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_TOLVE_DEBIAN_PROGRAM ${PROJECT_BINARY_DIR}/tolve)
+endif()
+set(CPACK_TOLVE_DEBIAN_ARCH ${tolve_debian_arch})
+set(CPACK_TOLVE_LIBRARY_DIRS "")
+if(CMAKE_CROSSCOMPILING AND CMAKE_FIND_ROOT_PATH)
+  list(GET CMAKE_FIND_ROOT_PATH 0 root)
+  set(CPACK_TOLVE_LIBRARY_DIRS ${root}/lib)
 endif()
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The long description; cpack puts the summary above it.
@@ -93,4 +119,5 @@ set(CPACK_TOLVE_BIN_DIR ${CMAKE_INSTALL_BINDIR})
 set(CPACK_TOLVE_DOC_DIR ${CMAKE_INSTALL_DOCDIR})
 set(CPACK_TOLVE_MAN_DIR ${CMAKE_INSTALL_MANDIR})
 set(CPACK_TOLVE_STRIP ${CMAKE_STRIP})
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack_options.cmake)
 include(CPack)

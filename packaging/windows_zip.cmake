@@ -5,6 +5,7 @@
 #   tolve.txt       the manual page as text, with its Windows examples
 #   CHANGELOG.txt
 #   LICENSE.txt
+#   LINKED-LIBRARIES.txt   the libraries the static program holds
 # Every text file plain ASCII with CR LF line ends, as Notepad and the
 # console's type show it.
 install(TARGETS tolve RUNTIME DESTINATION .)
@@ -22,6 +23,11 @@ endfunction()
 tolve_windows_text(${PROJECT_SOURCE_DIR}/doc/README-windows.txt README.txt)
 tolve_windows_text(${PROJECT_SOURCE_DIR}/CHANGELOG.md CHANGELOG.txt)
 tolve_windows_text(${PROJECT_SOURCE_DIR}/LICENSE LICENSE.txt)
+if(TOLVE_STATIC_PROGRAM)
+  include(${CMAKE_CURRENT_LIST_DIR}/linked_libraries.cmake)
+  tolve_linked_libraries_notice(${PROJECT_BINARY_DIR}/windows/linked-libraries-lf.txt tolve.exe)
+  tolve_windows_text(${PROJECT_BINARY_DIR}/windows/linked-libraries-lf.txt LINKED-LIBRARIES.txt)
+endif()
 
 # The manual page in plain ASCII (-Tascii, no overstriking: -P-cbou), from
 # the same source with its Windows register set.
@@ -37,8 +43,14 @@ else()
 endif()
 add_custom_target(tolve_windows_texts ALL DEPENDS ${tolve_windows_texts})
 
+# cpack packs what the build made, and builds nothing: the package test
+# inside ctest packs the very files the other tests run.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_FILE_NAME tolve-${PROJECT_VERSION}-windows-x86_64)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_STRIP_FILES ON)
+# Every time stamp in the zip from the last commit (cpack_options.cmake).
+set(CPACK_TOLVE_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack_options.cmake)
 include(CPack)

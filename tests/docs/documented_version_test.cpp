@@ -59,18 +59,25 @@ bool IsDate(const std::string& text) {
     return true;
 }
 
-// "## 1.1.0 - 2026-12-25" headings, in the order of the file.
+// The "## [1.1.0] - 2026-12-25" headings, in the order of the file, after
+// the one "## [Unreleased]" section on top (Keep a Changelog's form).
 std::vector<Release> ChangelogReleases() {
     std::istringstream text(Text(TOLVE_SOURCE_DIR "/CHANGELOG.md"));
     std::vector<Release> releases;
+    int headings = 0;
     for (std::string line; std::getline(text, line);) {
         if (line.rfind("## ", 0) != 0) {
             continue;
         }
-        const size_t dash = line.find(" - ");
-        const Release release{line.substr(3, dash - 3), dash == std::string::npos ? "" : line.substr(dash + 3)};
-        EXPECT_TRUE(dash != std::string::npos && IsVersion(release.version) && IsDate(release.date))
-            << "CHANGELOG.md: \"" << line << "\" is no version and date";
+        if (headings++ == 0) {
+            EXPECT_EQ(line, "## [Unreleased]") << "CHANGELOG.md: the first section";
+            continue;
+        }
+        const size_t close = line.find("] - ");
+        const bool bracketed = line.rfind("## [", 0) == 0 && close != std::string::npos;
+        const Release release{bracketed ? line.substr(4, close - 4) : "", bracketed ? line.substr(close + 4) : ""};
+        EXPECT_TRUE(bracketed && IsVersion(release.version) && IsDate(release.date))
+            << "CHANGELOG.md: \"" << line << "\" is no [version] and date";
         releases.push_back(release);
     }
     return releases;
@@ -113,7 +120,7 @@ std::tuple<int, int, int> Numbers(const std::string& version) {
 
 TEST(DocumentedVersion, TheChangelogStartsWithThisVersionAndGoesBackInTime) {
     const std::vector<Release> releases = ChangelogReleases();
-    ASSERT_FALSE(releases.empty()) << "CHANGELOG.md has no \"## version - date\" section";
+    ASSERT_FALSE(releases.empty()) << "CHANGELOG.md has no \"## [version] - date\" section";
     EXPECT_EQ(releases.front().version, TOLVE_VERSION) << "the newest section of CHANGELOG.md";
     for (size_t i = 1; i < releases.size(); ++i) {
         EXPECT_GT(Numbers(releases[i - 1].version), Numbers(releases[i].version))

@@ -1,10 +1,17 @@
-# Makes the Linux packages with cpack into a scratch directory and checks
-# what a packager and a user would: the file names, that the package's
-# architecture is the one its program was built for, the files and their
-# owners, the manual page and change log compressed with gzip -9n, no path
-# of the build machine in any file, and that the packaged program runs.
+# Makes the Linux packages with cpack into a scratch directory, from what
+# the build made (cpack builds nothing), and checks what a packager and a
+# user would: the file names, that the package's architecture is the one
+# its program was built for, the files and their owners, the program
+# linked against the shared libraries, hardened, with its Depends and no
+# lintian override, the manual page and change log compressed with
+# gzip -9n, no path of the build machine in any file, that the packaged
+# program runs; the tarball's static program with the notice of what it
+# holds, and the README's recipe, which must leave the folders it unpacks
+# into as they were.
 # Usage: cmake -DBUILD_DIR=... -DSCRATCH=... -DVERSION=1.1.0 -DSOURCE_DIR=...
-#              [-DRUN_PREFIX="emulator words"] -P check_debian_package.cmake
+#              -DSTATIC_PROGRAM=ON|OFF [-DRUN_PREFIX="emulator words"] -P check_debian_package.cmake
+# STATIC_PROGRAM: whether the build links tolve statically (the tarball's
+# program, with its notice), as TOLVE_STATIC_LINK and the C library allow.
 find_program(DPKG_DEB dpkg-deb)
 find_program(READELF readelf)
 find_program(GZIP gzip)
@@ -65,23 +72,41 @@ endforeach()
 set(tree ${SCRATCH}/tree)
 run(${DPKG_DEB} -x ${deb} ${tree})
 
-# A statically linked program (no program interpreter) goes with lintian's
-# override of the static link and depends on nothing; another depends on
-# its shared libraries and needs no override.
+# The program is linked against the shared libraries, and depends on the
+# C library's package; nothing overrides lintian.
 run(${READELF} -lW ${tree}/usr/bin/tolve)
-string(FIND "${out}" "Requesting program interpreter" interpreter)
+set(segments "${out}")
+if(NOT segments MATCHES "Requesting program interpreter")
+  message(FATAL_ERROR "usr/bin/tolve is linked statically, not against the shared libraries")
+endif()
 run(${DPKG_DEB} -f ${deb} Depends)
 string(STRIP "${out}" depends)
+if(NOT depends MATCHES "^libc6 \\(>= [0-9.]+\\)(, |$)")
+  message(FATAL_ERROR "the package's Depends is \"${depends}\", not the C library's package first")
+endif()
 set(expected usr/bin/tolve usr/share/doc/tolve/changelog.gz usr/share/doc/tolve/copyright
              usr/share/man/man1/tolve.1.gz)
-if(interpreter EQUAL -1)
-  list(APPEND expected usr/share/lintian/overrides/tolve)
-  if(NOT depends STREQUAL "")
-    message(FATAL_ERROR "the program is linked statically, yet the package depends on ${depends}")
-  endif()
-elseif(NOT depends MATCHES "libc6")
-  message(FATAL_ERROR "the program is linked dynamically, yet the package depends on \"${depends}\"")
+
+# Hardened as the distribution builds: position-independent, relocations
+# read-only (GNU_RELRO) and bound at the start (BIND_NOW), the stack
+# protector and fortified calls of the C library.
+run(${READELF} -hW ${tree}/usr/bin/tolve)
+if(NOT out MATCHES "Type: +DYN ")
+  message(FATAL_ERROR "usr/bin/tolve is not position-independent:\n${out}")
 endif()
+if(NOT segments MATCHES "GNU_RELRO")
+  message(FATAL_ERROR "usr/bin/tolve has no read-only relocations (GNU_RELRO)")
+endif()
+run(${READELF} -dW ${tree}/usr/bin/tolve)
+if(NOT out MATCHES "\\(FLAGS\\) +BIND_NOW" AND NOT out MATCHES "\\(FLAGS_1\\) +Flags: NOW")
+  message(FATAL_ERROR "usr/bin/tolve does not bind at the start (BIND_NOW):\n${out}")
+endif()
+run(${READELF} --dyn-syms -W ${tree}/usr/bin/tolve)
+foreach(symbol __stack_chk_fail "__[a-z]+_chk")
+  if(NOT out MATCHES " ${symbol}(@| |\n)")
+    message(FATAL_ERROR "usr/bin/tolve calls no ${symbol}: built without the stack protector or fortified calls")
+  endif()
+endforeach()
 list(SORT files)
 list(SORT expected)
 if(NOT files STREQUAL expected)
@@ -156,8 +181,8 @@ if(DPKG_PARSECHANGELOG)
   run(${DPKG_PARSECHANGELOG} -l ${SCRATCH}/changelog --all --format rfc822)
   string(REGEX MATCHALL "\nVersion: [^\n]+" parsed "\n${out}")
   string(REPLACE "\nVersion: " "" parsed "${parsed}")
-  file(STRINGS ${SOURCE_DIR}/CHANGELOG.md headings REGEX "^## ")
-  string(REGEX REPLACE "## ([0-9.]+) - [0-9-]+" "\\1" versions "${headings}")
+  file(STRINGS ${SOURCE_DIR}/CHANGELOG.md headings REGEX "^## \\[[0-9]")
+  string(REGEX REPLACE "## \\[([0-9.]+)\\] - [0-9-]+" "\\1" versions "${headings}")
   if(NOT parsed STREQUAL versions)
     message(FATAL_ERROR "dpkg-parsechangelog reads the versions ${parsed}, CHANGELOG.md has ${versions}")
   endif()
@@ -186,19 +211,92 @@ endforeach()
 set(run ${SCRATCH}/run)
 file(MAKE_DIRECTORY ${run})
 file(WRITE ${run}/tolve.in "6 1 1 1 1 1 1")
-separate_arguments(prefix UNIX_COMMAND "${RUN_PREFIX}")
-execute_process(COMMAND ${prefix} ${tree}/usr/bin/tolve WORKING_DIRECTORY ${run} RESULT_VARIABLE status)
+separate_arguments(prefix_words UNIX_COMMAND "${RUN_PREFIX}")
+execute_process(COMMAND ${prefix_words} ${tree}/usr/bin/tolve WORKING_DIRECTORY ${run} RESULT_VARIABLE status)
 file(READ ${run}/tolve.out line HEX)
 if(NOT status EQUAL 0 OR NOT line STREQUAL "312e30300d0a")
   message(FATAL_ERROR "the packaged tolve exited with ${status} and wrote ${line}")
 endif()
 
-# The tarball: the install's tree under one folder of its own name.
+# The tarball: the install's tree under one folder of its own name, its
+# program linked statically, with the notice of the libraries it holds.
 string(REGEX REPLACE "\\.tar\\.gz$" "" top "${tarballs}")
 run(${CMAKE_COMMAND} -E tar tzf ${SCRATCH}/${tarballs})
-foreach(file bin/tolve share/man/man1/tolve.1 share/doc/tolve/LICENSE share/doc/tolve/CHANGELOG.md)
+set(shipped bin/tolve share/man/man1/tolve.1 share/doc/tolve/LICENSE share/doc/tolve/CHANGELOG.md)
+if(STATIC_PROGRAM)
+  list(APPEND shipped share/doc/tolve/LINKED-LIBRARIES)
+endif()
+foreach(file IN LISTS shipped)
   if(NOT out MATCHES "(^|\n)${top}/${file}\n")
     message(FATAL_ERROR "${tarballs} has no ${top}/${file}:\n${out}")
   endif()
 endforeach()
+
+# Unpacked as the README says, into a prefix whose folders are there
+# already: they keep their modes (a share/ of 700), and, unpacked by root,
+# their owner too (a bin/ of 2775, 1234:50); the files arrive.
+file(READ ${SOURCE_DIR}/README.md readme)
+if(NOT readme MATCHES "`(tar -xzf tolve-${VERSION}-linux-x86_64\\.tar\\.gz [^`]*)`")
+  message(FATAL_ERROR "README.md shows no `tar -xzf tolve-${VERSION}-linux-x86_64.tar.gz ...` recipe")
+endif()
+set(documented "${CMAKE_MATCH_1}")
+string(REPLACE "tolve-${VERSION}-linux-x86_64.tar.gz" "${SCRATCH}/${tarballs}" recipe "${documented}")
+set(home ${SCRATCH}/home)
+set(prefix ${home}/.local)
+file(MAKE_DIRECTORY ${prefix}/share ${prefix}/bin)
+file(CHMOD ${prefix}/share PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+set(kept "share 700")
+find_program(STAT stat)
+execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(uid STREQUAL "0")
+  run(chown 1234:50 ${prefix}/bin)
+  run(chmod 2775 ${prefix}/bin)
+  list(APPEND kept "bin 2775 1234:50")
+endif()
+run(${CMAKE_COMMAND} -E env HOME=${home} sh -c "${recipe}")
+foreach(folder IN LISTS kept)
+  string(REGEX MATCHALL "[^ ]+" words "${folder}")
+  list(GET words 0 name)
+  list(GET words 1 mode)
+  run(${STAT} -c "%a %u:%g" ${prefix}/${name})
+  string(STRIP "${out}" found)
+  list(LENGTH words count)
+  if(count EQUAL 3)
+    list(GET words 2 owner)
+    set(wanted "${mode} ${owner}")
+  else()
+    string(REGEX REPLACE " .*" "" found "${found}")
+    set(wanted "${mode}")
+  endif()
+  if(NOT found STREQUAL wanted)
+    message(FATAL_ERROR "the README's recipe (${documented}) made the existing ${name}/ ${found}, not ${wanted}")
+  endif()
+endforeach()
+foreach(file IN LISTS shipped)
+  if(NOT EXISTS ${prefix}/${file})
+    message(FATAL_ERROR "the README's recipe put no ${file} in the prefix")
+  endif()
+endforeach()
+run(${READELF} -lW ${prefix}/bin/tolve)
+if(STATIC_PROGRAM AND out MATCHES "Requesting program interpreter")
+  message(FATAL_ERROR "the tarball's bin/tolve is not linked statically")
+endif()
+if(STATIC_PROGRAM)
+  file(READ ${prefix}/share/doc/tolve/LINKED-LIBRARIES notice)
+  string(REGEX REPLACE "[ \n]+" " " notice "${notice}")
+  foreach(named "GNU C Library" "libstdc\\+\\+" "GCC Runtime Library Exception" "Lesser General Public License"
+                "cmake --build")
+    if(NOT notice MATCHES "${named}")
+      message(FATAL_ERROR "share/doc/tolve/LINKED-LIBRARIES does not name ${named}")
+    endif()
+  endforeach()
+endif()
+set(run ${SCRATCH}/run-tarball)
+file(MAKE_DIRECTORY ${run})
+file(WRITE ${run}/tolve.in "6 1 1 1 1 1 1")
+execute_process(COMMAND ${prefix_words} ${prefix}/bin/tolve WORKING_DIRECTORY ${run} RESULT_VARIABLE status)
+file(READ ${run}/tolve.out line HEX)
+if(NOT status EQUAL 0 OR NOT line STREQUAL "312e30300d0a")
+  message(FATAL_ERROR "the tarball's tolve exited with ${status} and wrote ${line}")
+endif()
 file(REMOVE_RECURSE ${SCRATCH})
