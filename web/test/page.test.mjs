@@ -17,8 +17,10 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 import { createRequire } from 'node:module';
 import { launchChromium, pressRunOnceEnabled, serveFolder } from './browser.mjs';
 import { batchCases } from './cases.mjs';
+import { loadParts } from './page-parts.mjs';
 
 const require = createRequire(import.meta.url);
+const { errorMeaning } = loadParts(['error-meanings'], ['errorMeaning']);
 const repository = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 const pageOutput = path.resolve(process.env.TOLVE_PAGE || path.join(repository, 'build-wasm', 'web'));
 const native = path.resolve(process.env.TOLVE_NATIVE || path.join(repository, 'build', 'tolve'));
@@ -130,9 +132,10 @@ function readTable(page) {
             name: row.querySelector('.name').textContent,
             out: bytesOf(row.querySelector('.out')),
             message: bytesOf(row.querySelector('.message')),
+            meaning: row.querySelector('.meaning').textContent,
             status: row.querySelector('.status').textContent,
             time: row.querySelector('.time').textContent,
-            canSave: row.querySelector('.save button') !== null,
+            canSave: row.querySelector('.save button.save-out') !== null,
         }));
     });
 }
@@ -152,14 +155,34 @@ function assertRowShows(row, expected, label) {
         assert.deepEqual(row.message, { bytes: [...expected.message] }, `${label}: message`);
     }
     assert.equal(row.status, String(expected.status), `${label}: exit status`);
+    // A run-time error is explained beside its message, by its number.
+    assert.equal(row.meaning, expected.status === 0 ? '' : errorMeaning(expected.status), `${label}: what it means`);
     assert.match(row.time, /^\d+\.\d ms$/, `${label}: time`);
     assert.equal(row.canSave, expected.out !== null, `${label}: a Save button exactly when there is a tolve.out`);
+}
+
+async function moreOptions(page) {
+    if (!(await page.$eval('#more-options-part', (details) => details.open))) {
+        await page.click('#more-options');
+    }
 }
 
 async function typeText(page, text, lineEnd) {
     await page.check('#source-text');
     await page.fill('#text', text);
+    await moreOptions(page);
     await page.check(lineEnd === 'lf' ? '#line-end-lf' : '#line-end-crlf');
+}
+
+// The tolve.out put in the directory before the run, or none.
+async function existingOut(page, text) {
+    await moreOptions(page);
+    if (text === null) {
+        await page.uncheck('#existing-out');
+    } else {
+        await page.check('#existing-out');
+        await page.fill('#existing-out-text', text);
+    }
 }
 
 async function savedBytes(page, button) {
@@ -188,7 +211,7 @@ describe('Run pressed the moment the page allows it', () => {
                 const [row] = await readTable(page);
                 assert.equal(row.name, 'typed text');
                 assertRowShows(row, runNative(Example, null), label);
-                assert.equal(await page.textContent('#status'), 'Finished with exit status 0.');
+                assert.equal(await page.textContent('#status'), 'tolve.out: 1.00 — exit status 0');
                 assert.deepEqual(opened.problems, []);
                 assert.deepEqual([...opened.fetched].sort(), files().sort());
             } finally {
@@ -212,7 +235,7 @@ describe('one run from the text box', () => {
         assert.equal(row.name, 'typed text');
         assertRowShows(row, runNative(Example, null), 'example');
         assert.deepEqual(row.out.bytes, [...Buffer.from('1.00\r\n')]);
-        assert.equal(await page.textContent('#status'), 'Finished with exit status 0.');
+        assert.equal(await page.textContent('#status'), 'tolve.out: 1.00 — exit status 0');
         const saved = await savedBytes(page, '#results-body .save button');
         assert.equal(saved.name, 'tolve.out');
         assert.deepEqual(saved.bytes, Buffer.from('1.00\r\n'));
@@ -228,7 +251,13 @@ describe('one run from the text box', () => {
             assert.notEqual(expected.status, 0);
             assert.match(expected.message.toString('latin1'), /^Runtime error \d{3} at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n$/);
             assertRowShows(row, expected, text.slice(0, 20));
-            assert.equal(await page.textContent('#status'), `Finished with exit status ${expected.status}.`);
+            const message = expected.message.toString('latin1').replace(/\r\n$/, '');
+            const meaning = errorMeaning(expected.status);
+            assert.equal(await page.textContent('#status'),
+                `tolve.out: empty — exit status ${expected.status} (${meaning.slice(0, meaning.indexOf(':'))}): ${message}`);
+            // The message and what it means stand in the result's place.
+            assert.equal(await page.textContent('#single-result'), message);
+            assert.ok((await page.textContent('#single-detail')).toLowerCase().startsWith(meaning.toLowerCase()), meaning);
         }
     });
 
@@ -237,15 +266,17 @@ describe('one run from the text box', () => {
         // With no tolve.in the tolve.out put there first stays as it was, so
         // its bytes show how the page encodes what is typed.
         await page.check('#source-none');
-        await page.check('#existing-out');
-        await page.fill('#existing-out-text', 'é 1\n2\n');
+        await existingOut(page, 'é 1\n2\n');
         for (const [lineEnd, bytes] of [['lf', 'é 1\n2\n'], ['crlf', 'é 1\r\n2\r\n']]) {
+            // The line end is chosen while the text box is the source.
+            await page.check('#source-text');
             await page.check(lineEnd === 'lf' ? '#line-end-lf' : '#line-end-crlf');
+            await page.check('#source-none');
             const [row] = await runAndWait(page);
             assert.deepEqual(row.out.bytes, [...Buffer.from(bytes, 'utf8')], lineEnd);
         }
         // A character outside ASCII in tolve.in makes its token malformed.
-        await page.uncheck('#existing-out');
+        await existingOut(page, null);
         await typeText(page, '3 1 1 1é', 'lf');
         const [row] = await runAndWait(page);
         assertRowShows(row, runNative(Buffer.from('3 1 1 1é', 'utf8'), null), 'UTF-8 in tolve.in');
@@ -256,10 +287,11 @@ describe('one run from the text box', () => {
 
     test('no tolve.in: error 2, and a tolve.out that was there is untouched', async () => {
         const { page } = opened;
-        await page.check('#source-none');
-        await page.check('#existing-out');
+        await page.check('#source-text');
+        await moreOptions(page);
         await page.check('#line-end-crlf');
-        await page.fill('#existing-out-text', 'left from an earlier run\n');
+        await page.check('#source-none');
+        await existingOut(page, 'left from an earlier run\n');
         const existing = Buffer.from('left from an earlier run\r\n');
         const [kept] = await runAndWait(page);
         const expected = runNative(null, existing);
@@ -268,21 +300,20 @@ describe('one run from the text box', () => {
         assertRowShows(kept, expected, 'no tolve.in, tolve.out there');
         assert.deepEqual((await savedBytes(page, '#results-body .save button')).bytes, existing);
 
-        await page.uncheck('#existing-out');
+        await existingOut(page, null);
         const [none] = await runAndWait(page);
         assertRowShows(none, runNative(null, null), 'no tolve.in, no tolve.out');
     });
 
     test('an existing tolve.out is emptied when tolve.in is there, even when the run then fails', async () => {
         const { page } = opened;
-        await page.check('#existing-out');
-        await page.fill('#existing-out-text', 'old\n');
+        await existingOut(page, 'old\n');
         await typeText(page, 'abc', 'crlf');
         const [row] = await runAndWait(page);
         const expected = runNative(Buffer.from('abc'), Buffer.from('old\r\n'));
         assert.equal(expected.status, 106);
         assertRowShows(row, expected, 'existing tolve.out, malformed N');
-        await page.uncheck('#existing-out');
+        await existingOut(page, null);
     });
 });
 
@@ -304,7 +335,7 @@ describe('many files at once', () => {
         cases.forEach((c, i) => {
             const expected = runNative(c.bytes, null);
             statuses.add(expected.status);
-            assert.equal(rows[i].name, c.name);
+            assert.equal(rows[i].name, c.shown);
             assertRowShows(rows[i], expected, c.name);
         });
         // The cases reach the normal end and every error a ring can give.
@@ -315,30 +346,27 @@ describe('many files at once', () => {
         const { page } = opened;
         assert.equal(await page.locator('#results-body img, #results-body script, #results-body b').count(), 0);
         const names = await page.$$eval('#results-body th.name', (cells) => cells.map((cell) => cell.textContent));
-        assert.deepEqual(names, cases.map((c) => c.name));
+        assert.deepEqual(names, cases.map((c) => c.shown));
     });
 
-    test('the zip holds every tolve.out, stored, with correct CRC-32s', async () => {
+    test('the zip holds every tolve.out and results.csv, stored, with correct CRC-32s', async () => {
         const { page } = opened;
         const zip = await savedBytes(page, '#save-all');
-        assert.equal(zip.name, 'tolve-out.zip');
+        assert.equal(zip.name, 'tolve-results.zip');
         // unzip checks every entry's CRC-32 against its data.
         const check = spawnSync('unzip', ['-tq', zip.path]);
         assert.equal(check.status, 0, check.stdout.toString() + check.stderr.toString());
         const listing = spawnSync('unzip', ['-Zv', zip.path]).stdout.toString();
         const methods = listing.match(/compression method:.*/g);
-        assert.equal(methods.length, cases.length);
+        assert.equal(methods.length, cases.length + 1);
         assert.deepEqual(new Set(methods.map((line) => line.replace(/\s+/g, ' '))), new Set(['compression method: none (stored)']));
         const into = fs.mkdtempSync(path.join(scratch, 'unzipped-'));
         const extract = spawnSync('unzip', ['-q', zip.path, '-d', into]);
         assert.equal(extract.status, 0, extract.stderr.toString());
         const folders = fs.readdirSync(into).sort();
-        const expectedFolders = [];
-        const seen = new Map();
+        const expectedFolders = ['results.csv'];
         for (const c of cases) {
-            const count = (seen.get(c.zipFolder) || 0) + 1;
-            seen.set(c.zipFolder, count);
-            const folderName = count === 1 ? c.zipFolder : `${c.zipFolder} (${count})`;
+            const folderName = c.zipFolder;
             expectedFolders.push(folderName);
             const expected = runNative(c.bytes, null);
             const file = path.join(into, folderName, 'tolve.out');
@@ -363,7 +391,7 @@ describe('many files at once', () => {
         await page.dispatchEvent('main', 'drop', { dataTransfer: transfer });
         assert.equal(await page.isChecked('#source-files'), true);
         const runs = await runAndWait(page);
-        assert.deepEqual(runs.map((row) => row.name), dropped.map((c) => c.name));
+        assert.deepEqual(runs.map((row) => row.name), dropped.map((c) => c.shown));
         dropped.forEach((c, i) => assertRowShows(runs[i], runNative(c.bytes, null), `dropped ${c.name}`));
         // Picking files again takes the place of the dropped ones.
         await page.setInputFiles('#files', cases.map((c) => ({ name: c.name, mimeType: 'text/plain', buffer: c.bytes })));
@@ -417,8 +445,7 @@ describe('large and slow runs', () => {
                 const watch = (worker) => worker.on('close', () => { workersEnded += 1; });
                 page.workers().forEach(watch);
                 page.on('worker', watch);
-                await page.check('#existing-out');
-                await page.fill('#existing-out-text', 'old\n');
+                await existingOut(page, 'old\n');
                 await page.setInputFiles('#files', big);
                 const done = await page.evaluate(() => performance.getEntriesByName('tolve-batch-done').length);
                 await page.click('#run');
@@ -434,7 +461,7 @@ describe('large and slow runs', () => {
                 assert.deepEqual(row.message, { note: 'none (stopped)' });
                 assert.equal(row.status, '255');
                 assert.equal(row.canSave, true);
-                assert.match(await page.textContent('#status'), /^Finished with exit status 255\. Stopped by the user\.$/);
+                assert.equal(await page.textContent('#status'), 'tolve.out: empty — exit status 255 (user break). Stopped by the user.');
                 // The program ended itself, or its worker was ended (the
                 // browser tells of a worker's end a little later).
                 for (let waited = 0; isolated ? waited < 600 : workersEnded === 0 && waited < 10000; waited += 50) {
@@ -443,7 +470,7 @@ describe('large and slow runs', () => {
                 assert.equal(workersEnded, isolated ? 0 : 1);
                 // The page runs again after a Stop.
                 await typeText(page, '3 1 1 1', 'lf');
-                await page.uncheck('#existing-out');
+                await existingOut(page, null);
                 const [again] = await runAndWait(page);
                 assertRowShows(again, runNative(Buffer.from('3 1 1 1'), null), 'after a Stop');
                 assert.deepEqual(opened.problems, []);
@@ -491,7 +518,7 @@ describe('Stop in a batch', () => {
             const waiting = rows.slice(running.length);
             assert.deepEqual(waiting.map((row) => row.status), Array(waiting.length).fill('not run'));
             assert.ok(waiting.some((row) => row.name === 'quick.in'));
-            assert.match(await page.textContent('#status'), new RegExp(`^Finished ${running.length} of 6 runs, 0 with exit status 0\\. Stopped by the user\\.$`));
+            assert.match(await page.textContent('#status'), new RegExp(`^Finished ${running.length} of 6 runs: ${running.length} with exit status 255\\. Stopped by the user\\.$`));
         } finally {
             await opened.close();
         }
@@ -569,22 +596,43 @@ describe('accessibility', () => {
             assert.equal(await page.getAttribute('#status', 'aria-live'), 'polite');
             await page.focus('#source-text');
             const order = [];
-            for (let i = 0; i < 4; ++i) {
+            for (let i = 0; i < 3; ++i) {
                 await page.keyboard.press('Tab');
                 order.push(await page.evaluate(() => document.activeElement.id));
             }
-            // The text box, the chosen line end, the tolve.out choice (its
-            // text box is off while unchecked), Run (Stop is off while
-            // nothing runs).
-            assert.deepEqual(order.slice(0, 4), ['text', 'line-end-crlf', 'existing-out', 'run']);
+            // The text box, the closed "More options", Run (Stop is off
+            // while nothing runs).
+            assert.deepEqual(order, ['text', 'more-options', 'run']);
+            assert.equal(await page.isVisible('#existing-out'), false);
             await page.keyboard.press('Enter');
             await page.waitForFunction(() => performance.getEntriesByName('tolve-batch-done').length > 0);
-            assert.equal(await page.textContent('#status'), 'Finished with exit status 0.');
-            // The arrow keys move between the choices of tolve.in.
+            assert.equal(await page.textContent('#status'), 'tolve.out: 1.00 — exit status 0');
+            // Run was turned off while it had the focus: the focus went on,
+            // to Stop and then to the result, never to the page's body.
+            assert.equal(await page.evaluate(() => document.activeElement.id), 'single-result');
+            // Ctrl+Enter runs from within the text box.
+            await page.focus('#text');
+            await page.keyboard.press('Control+End');
+            await page.keyboard.type(' 7');
+            const done = await page.evaluate(() => performance.getEntriesByName('tolve-batch-done').length);
+            await page.keyboard.press('Control+Enter');
+            await page.waitForFunction((count) => performance.getEntriesByName('tolve-batch-done').length > count, done);
+            assert.equal(await page.inputValue('#text'), '6\n1 1 1 1 1 1\n 7', 'Ctrl+Enter adds no line');
+            assert.equal(await page.textContent('#single-result'), '1.00');
+            assert.equal(await page.evaluate(() => document.activeElement.id), 'single-result');
+            // The arrow keys move between the choices of tolve.in; the line
+            // end of typed text shows only while the text box is the source.
+            await page.focus('#more-options');
+            await page.keyboard.press('Enter');
+            assert.equal(await page.isVisible('#line-end-crlf'), true);
+            assert.equal(await page.isVisible('#existing-out'), true);
             await page.focus('#source-text');
             await page.keyboard.press('ArrowRight');
             assert.equal(await page.evaluate(() => document.activeElement.id), 'source-files');
             assert.equal(await page.isVisible('#files'), true);
+            assert.equal(await page.isVisible('#folder'), true);
+            assert.equal(await page.isVisible('#line-end-crlf'), false);
+            assert.equal(await page.isVisible('#existing-out'), true);
         } finally {
             await opened.close();
         }
