@@ -137,7 +137,10 @@ function batchDone() {
         showSingle(batch.runs[0], stopped);
     } else {
         say(`Finished ${batch.tally.text()}.${stopped}`);
-        $('summary').focus();
+        // The batch's top comes into sight: its summary, what to save, the
+        // first rows.
+        $('results').scrollIntoView({ block: 'start' });
+        $('summary').focus({ preventScroll: true });
     }
     performance.mark('tolve-batch-done');
 }

@@ -236,6 +236,13 @@ describe('one run from the text box', () => {
         assertRowShows(row, runNative(Example, null), 'example');
         assert.deepEqual(row.out.bytes, [...Buffer.from('1.00\r\n')]);
         assert.equal(await page.textContent('#status'), 'tolve.out: 1.00 — exit status 0');
+        // The result stands large, has the focus, and copies without its
+        // line end.
+        assert.equal(await page.textContent('#single-result'), '1.00');
+        assert.equal(await page.evaluate(() => document.activeElement.id), 'single-result');
+        await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin });
+        await page.click('#copy');
+        assert.equal(await page.evaluate(() => navigator.clipboard.readText()), '1.00');
         const saved = await savedBytes(page, '#results-body .save button');
         assert.equal(saved.name, 'tolve.out');
         assert.deepEqual(saved.bytes, Buffer.from('1.00\r\n'));
@@ -578,10 +585,24 @@ describe('accessibility', () => {
                 assert.deepEqual(await seriousViolations(page), []);
                 await page.setInputFiles('#files', batchCases().slice(0, 5).map((c) => ({ name: c.name, mimeType: 'text/plain', buffer: c.bytes })));
                 await runAndWait(page);
-                assert.deepEqual(await seriousViolations(page), []);
+                assert.deepEqual(await seriousViolations(page), [], 'after a batch');
                 // Nothing is wider than the screen but the table's own scrolling box.
                 const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
                 assert.ok(overflow <= 0, `the page is ${overflow} px wider than the screen`);
+                await page.check('#source-text');
+                await runAndWait(page);
+                assert.deepEqual(await seriousViolations(page), [], 'after a run');
+                // With the ring drawn, in the result and in a batch's dialog.
+                if (await page.locator('#single-drawing svg').count() > 0) {
+                    assert.deepEqual(await seriousViolations(page), [], 'with a drawing');
+                    await page.check('#source-files');
+                    await runAndWait(page);
+                    await page.click('#results-body .ring-open');
+                    assert.equal(await page.isVisible('#ring-dialog svg'), true);
+                    assert.deepEqual(await seriousViolations(page), [], 'with a drawing in the dialog');
+                    await page.keyboard.press('Escape');
+                    assert.equal(await page.isVisible('#ring-dialog'), false);
+                }
             } finally {
                 await opened.close();
             }
@@ -637,4 +658,238 @@ describe('accessibility', () => {
             await opened.close();
         }
     });
+});
+
+// A sparse file: a gigabyte of zero bytes (blanks) before the example,
+// which takes a run some seconds.
+function slowFile(name) {
+    const file = path.join(scratch, name);
+    const handle = fs.openSync(file, 'w');
+    fs.writeSync(handle, Example, 0, Example.length, 1 << 30);
+    fs.closeSync(handle);
+    return file;
+}
+
+describe('a batch on every worker at once', () => {
+    test('slow files start on all four workers together, no more, and Escape stops them', async () => {
+        // Sixteen processors: the pool takes its limit, four, at once.
+        const opened = await openPage(`${origin}/`, {
+            initScript: () => Object.defineProperty(Navigator.prototype, 'hardwareConcurrency', { get: () => 16 }),
+        });
+        try {
+            const { page } = opened;
+            const files = Array.from({ length: 9 }, (_, i) => slowFile(`in-flight-${i}.in`));
+            await page.setInputFiles('#files', files);
+            const done = await page.evaluate(() => performance.getEntriesByName('tolve-batch-done').length);
+            await page.click('#run');
+            const running = () => page.$$eval('#results-body .status', (cells) => cells.filter((cell) => cell.textContent === 'running').length);
+            await page.waitForFunction(() => document.querySelectorAll('#results-body tr').length === 9);
+            const counts = [];
+            for (let i = 0; i < 10; ++i) {
+                counts.push(await running());
+                await page.waitForTimeout(50);
+            }
+            assert.deepEqual(counts, Array(10).fill(4), 'runs in flight, every 50 ms');
+            await page.keyboard.press('Escape');
+            await page.waitForFunction((count) => performance.getEntriesByName('tolve-batch-done').length > count, done);
+            const rows = await readTable(page);
+            assert.deepEqual(rows.map((row) => row.status), [...Array(4).fill('255'), ...Array(5).fill('not run')]);
+            assert.match(await page.textContent('#status'), /^Finished 4 of 9 runs: 4 with exit status 255\. Stopped by the user\.$/);
+            assert.notEqual(await page.evaluate(() => document.activeElement.tagName), 'BODY');
+        } finally {
+            await opened.close();
+        }
+    });
+});
+
+// A tree as a user keeps runs: one tolve.in in each run's folder.
+function makeTree(root, rings) {
+    const runs = [];
+    const add = (folder, bytes) => {
+        fs.mkdirSync(path.join(root, folder), { recursive: true });
+        fs.writeFileSync(path.join(root, folder, 'tolve.in'), bytes);
+        runs.push(folder);
+    };
+    let next = 0;
+    const ring = () => rings[next++ % rings.length].bytes;
+    add('.', ring());  // at the top: the run takes the folder's name
+    for (let i = 1; i <= 20; ++i) {
+        add(`round1/test${String(i).padStart(2, '0')}`, ring());
+    }
+    for (let i = 1; i <= 15; ++i) {
+        add(`round2/a/test${String(i).padStart(2, '0')}`, ring());  // the same leaf names as round1's
+    }
+    add('round2/b/deep/er/still', ring());
+    add('round2/b', ring());
+    add('Case', ring());
+    add('case', ring());  // one folder with Case on Windows and macOS
+    add('odd: name', ring());
+    add('odd_ name', ring());
+    for (let i = 1; i <= 8; ++i) {
+        add(`round3/${'long'.repeat(8)}-${i}`, ring());
+    }
+    // No runs: a folder without tolve.in, other files beside a tolve.in,
+    // and what an earlier run left.
+    fs.mkdirSync(path.join(root, 'notes'), { recursive: true });
+    fs.writeFileSync(path.join(root, 'notes', 'readme.txt'), 'not a ring');
+    fs.writeFileSync(path.join(root, 'round1', 'test01', 'tolve.out'), 'stale\r\n');
+    fs.writeFileSync(path.join(root, 'round1', 'test02', 'TOLVE.IN.bak'), '3 1 1 1');
+    return runs;
+}
+
+const ReadResults = `
+import csv, io, json, sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as z:
+    names = [i.filename for i in z.infolist()]
+    rows = list(csv.reader(io.StringIO(z.read("results.csv").decode("utf-8"), newline=""), strict=True))
+    print(json.dumps({"names": names, "rows": rows}))
+`;
+
+function readResults(zipPath) {
+    const run = spawnSync('python3', ['-c', ReadResults, zipPath], { encoding: 'utf8' });
+    assert.equal(run.status, 0, run.stderr);
+    return JSON.parse(run.stdout);
+}
+
+const asText = (bytes) => [...bytes].map((byte) => (byte === 13 ? '<CR>' : byte === 10 ? '<LF>'
+    : byte >= 32 && byte < 127 ? String.fromCharCode(byte) : `<${byte.toString(16).toUpperCase().padStart(2, '0')}>`)).join('');
+
+describe('folders in, folders out', () => {
+    test('a tree of runs and loose files: the zip mirrors the tree, and results.csv is what the native program gave there', async () => {
+        const cases = batchCases();
+        const tree = path.join(scratch, 'tree');
+        const folders = makeTree(tree, cases);
+        const loose = cases.slice(0, 5);
+        // The native program in a copy of the same tree, in each run's folder.
+        const nativeTree = path.join(scratch, 'native-tree');
+        fs.cpSync(tree, nativeTree, { recursive: true });
+        const inTree = new Map();
+        for (const folder of folders) {
+            const directory = path.join(nativeTree, folder);
+            fs.rmSync(path.join(directory, 'tolve.out'), { force: true });
+            const run = spawnSync(native, [], { cwd: directory, env: {} });
+            const out = path.join(directory, 'tolve.out');
+            inTree.set(folder, { out: fs.existsSync(out) ? fs.readFileSync(out) : null, message: run.stdout, status: run.status });
+        }
+        assert.ok(folders.length + loose.length >= 50);
+
+        const opened = await openPage(`${origin}/`);
+        try {
+            const { page } = opened;
+            await page.setInputFiles('#files', loose.map((c) => ({ name: c.name, mimeType: 'text/plain', buffer: c.bytes })));
+            await page.setInputFiles('#folder', tree);
+            const rows = await runAndWait(page);
+            // The loose files first, then the runs of the tree by path.
+            // Two runs never share a name, without regard to case.
+            const shown = ['tree', ...folders.slice(1)].sort((a, b) => (a < b ? -1 : a > b ? 1 : 0));
+            assert.deepEqual(rows.map((row) => row.name), [...loose.map((c) => c.shown), ...shown.map((name) => (name === 'case' ? 'case (2)' : name))]);
+            const zip = await savedBytes(page, '#save-all');
+            const csv = await savedBytes(page, '#save-csv');
+            assert.equal(csv.name, 'results.csv');
+            const { names, rows: records } = readResults(zip.path);
+            // The CSV saved on its own is the zip's.
+            assert.deepEqual(csv.bytes, spawnSync('unzip', ['-p', zip.path, 'results.csv']).stdout);
+            assert.deepEqual(records[0], ['path', 'exit status', 'error number', 'meaning', 'message', 'tolve.out', 'tolve.out in hex']);
+            assert.equal(records.length, 1 + rows.length);
+            // Each run's folder in the zip: its path, made safe and unique
+            // without regard to case.
+            const zipPath = (name) => ({ 'odd: name': 'odd_ name', case: 'case (2)', 'odd_ name': 'odd_ name (2)' }[name] || name);
+            const expectedNames = ['results.csv'];
+            const expected = [
+                ...loose.map((c) => [c.zipFolder, runNative(c.bytes, null)]),
+                ...shown.map((name) => [zipPath(name), inTree.get(name === 'tree' ? '.' : name)]),
+            ];
+            expected.forEach(([folder, result], i) => {
+                const record = records[i + 1];
+                const label = `${folder}: results.csv`;
+                assert.equal(record[0], folder, label);
+                assert.equal(record[1], String(result.status), label);
+                assert.equal(record[2], result.status === 0 ? '' : String(result.status), label);
+                assert.equal(record[3], result.status === 0 ? '' : errorMeaning(result.status), label);
+                assert.equal(record[4], asText(result.message), label);
+                assert.equal(record[5], result.out === null ? 'no file' : result.out.length === 0 ? 'empty' : asText(result.out), label);
+                assert.equal(record[6], result.out === null ? '' : [...result.out].map((byte) => byte.toString(16).toUpperCase().padStart(2, '0')).join(' '), label);
+                if (result.out !== null) {
+                    expectedNames.push(`${folder}/tolve.out`);
+                }
+            });
+            assert.deepEqual([...names].sort(), expectedNames.sort());
+            // Unpacked over a copy of the tree, every tolve.out is the one the
+            // native program wrote there.
+            const over = path.join(scratch, 'unpacked-tree');
+            fs.cpSync(tree, over, { recursive: true });
+            const unpack = spawnSync('unzip', ['-oq', zip.path, '-d', over]);
+            assert.equal(unpack.status, 0, unpack.stderr.toString());
+            for (const folder of folders.filter((name) => !['case', 'odd: name', 'odd_ name'].includes(name))) {
+                const result = inTree.get(folder);
+                const inZip = path.join(over, folder === '.' ? 'tree' : folder, 'tolve.out');
+                if (result.out !== null) {
+                    assert.deepEqual(fs.readFileSync(inZip), result.out, folder);
+                }
+            }
+            assert.deepEqual(opened.problems, []);
+        } finally {
+            await opened.close();
+        }
+    });
+
+    test('2,000 files: every row is what the native program gives', async () => {
+        const cases = batchCases();
+        const directory = path.join(scratch, 'two-thousand');
+        fs.mkdirSync(directory);
+        const files = [];
+        for (let i = 0; i < 2000; ++i) {
+            const c = cases[i % cases.length];
+            // Every tenth ring of its own: N from 3 to 100 random radii.
+            const bytes = i % 10 === 9
+                ? Buffer.from(`${3 + (i % 98)} ${Array.from({ length: 3 + (i % 98) }, (_, j) => ((i * 7919 + j * 104729) % 9973) / 97 + 0.01).join(' ')}`)
+                : c.bytes;
+            files.push({ file: path.join(directory, `ring-${String(i).padStart(4, '0')}.in`), bytes });
+            fs.writeFileSync(files.at(-1).file, bytes);
+        }
+        const opened = await openPage(`${origin}/`);
+        try {
+            const { page } = opened;
+            await page.setInputFiles('#files', files.map((entry) => entry.file));
+            const rows = await runAndWait(page);
+            assert.equal(rows.length, files.length);
+            files.forEach((entry, i) => {
+                assert.equal(rows[i].name, path.basename(entry.file));
+                assertRowShows(rows[i], runNative(entry.bytes, null), rows[i].name);
+            });
+            assert.match(await page.textContent('#summary'), /^2000 runs: /);
+            // Showing failures only hides exactly the rows that ended with 0.
+            await page.check('#failures-only');
+            const visible = await page.$$eval('#results-body tr', (all) => all.filter((row) => row.offsetParent !== null).length);
+            assert.equal(visible, rows.filter((row) => row.status !== '0').length);
+            assert.deepEqual(opened.problems, []);
+        } finally {
+            await opened.close();
+        }
+    });
+});
+
+describe('pictures', () => {
+    for (const [label, viewport] of [['1280', { width: 1280, height: 900 }], ['390', { width: 390, height: 844 }]]) {
+        test(`a single run and a batch's top, ${viewport.width} x ${viewport.height}`, async () => {
+            const opened = await openPage(`${origin}/`, { viewport });
+            try {
+                const { page } = opened;
+                await runAndWait(page);
+                await page.screenshot({ path: path.join(artifacts, `single-run-${label}.png`) });
+                await page.setInputFiles('#files', batchCases().map((c) => ({ name: c.name, mimeType: 'text/plain', buffer: c.bytes })));
+                await runAndWait(page);
+                await page.screenshot({ path: path.join(artifacts, `batch-top-${label}.png`) });
+                // What is seen first: the result after a run, the summary
+                // after a batch, within the window.
+                const inView = await page.evaluate(() => {
+                    const box = document.getElementById('summary').getBoundingClientRect();
+                    return box.top >= 0 && box.bottom <= window.innerHeight;
+                });
+                assert.equal(inView, true);
+            } finally {
+                await opened.close();
+            }
+        });
+    }
 });

@@ -164,3 +164,18 @@ test('each run\'s record and the summary tell a crash, a stop and each error apa
     one.add({ status: 0, crash: 'out of memory' });
     assert.equal(one.text(), '1 run: 1 crashed');
 });
+
+test('the ring is read from the module after a normal end, as doubles, and only where the module tells it', () => {
+    const { ringRead } = loadParts(['run-program'], ['ringRead']);
+    const radii = [1, 1e-6, 1e6, 0.1 + 0.2];
+    const exports = {
+        tolve_ring_size: () => radii.length,
+        tolve_ring_radius: (index) => radii[index - 1],
+        tolve_central_radius: () => 1.5,
+    };
+    assert.deepEqual(ringRead({ exports }), { centralRadius: 1.5, radii });
+    assert.equal(ringRead({ exports: { ...exports, tolve_central_radius: undefined } }), null);
+    assert.equal(ringRead({ exports: {} }), null);
+    assert.equal(ringRead(null), null);
+    assert.equal(ringRead({ exports: { ...exports, tolve_ring_radius: () => { throw new Error('unreachable'); } } }), null);
+});
