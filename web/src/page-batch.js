@@ -6,14 +6,21 @@ const $ = (id) => document.getElementById(id);
 const batch = { runs: [], queue: [], active: 0, id: 0, stopped: false, tally: new Tally(0) };
 
 function onWorkerMessage(worker, message) {
-    const run = worker.run;
-    if (!run || run.id !== message.id) {
+    const run = worker.runs.find((held) => held.id === message.id);
+    if (!run) {
         return;
     }
     if (message.type === 'change') {
         applyChange(run.directory, message.change);
     } else if (message.type === 'exit') {
-        finishRun(worker, message.result);
+        finishRun(worker, run, message.result);
+    } else if (message.type === 'skipped') {
+        // Held by the worker when Stop came: never started.
+        worker.runs.splice(worker.runs.indexOf(run), 1);
+        batch.active -= 1;
+        run.state = 'not run';
+        showRunSoon(run);
+        endOfBatchSoon();
     }
 }
 
@@ -29,37 +36,58 @@ function applyChange(directory, change) {
     }
 }
 
-// Starts as many runs as the pool allows: a free worker takes the next run
-// at once, even one that has not started yet (a worker takes its messages
-// in order), and the pool grows to its size while runs are waiting.
+// Starts as many runs as the pool allows: every worker gets a run at once
+// (one that has not started yet too: a worker takes its messages in
+// order), the pool grows to its size while runs are waiting, and then
+// each worker is given the run after its own, which it starts the moment
+// its run ends, without waiting for the page.
 function dispatch() {
     while (batch.queue.length > 0) {
-        let worker = pool.workers.find((candidate) => candidate.hasModule && !candidate.run);
-        if (!worker) {
-            if (pool.workers.length >= Math.min(pool.size, batch.queue.length + batch.active)) {
-                return;
+        let worker = null;
+        for (const candidate of pool.workers) {
+            if (candidate.hasModule && candidate.runs.length < RunsAhead
+                && (worker === null || candidate.runs.length < worker.runs.length)) {
+                worker = candidate;
             }
-            worker = startWorker();
-            if (!worker.hasModule) {
-                return;
+        }
+        if (worker === null || worker.runs.length > 0) {
+            if (pool.workers.length < Math.min(pool.size, batch.queue.length + batch.active)) {
+                const started = startWorker();
+                if (started.hasModule) {
+                    worker = started;
+                }
             }
+        }
+        if (worker === null) {
+            return;
         }
         const run = batch.queue.shift();
-        worker.run = run;
-        run.state = 'running';
-        run.started = performance.now();
-        batch.active += 1;
-        showRunSoon(run);
-        if (worker.breakFlag) {
-            Atomics.store(worker.breakFlag, 0, 0);
+        worker.runs.push(run);
+        if (worker.runs.length === 1) {
+            startedRun(run);
         }
+        batch.active += 1;
         worker.thread.postMessage({ type: 'run', id: run.id, entries: run.entries });
     }
 }
 
-function finishRun(worker, result) {
-    const run = worker.run;
-    worker.run = null;
+function startedRun(run) {
+    run.state = 'running';
+    run.started = performance.now();
+    showRunSoon(run);
+}
+
+// Runs a failed worker held and never started go back to the queue's head.
+function requeue(runs) {
+    batch.active -= runs.length;
+    batch.queue.unshift(...runs);
+}
+
+function finishRun(worker, run, result) {
+    worker.runs.splice(worker.runs.indexOf(run), 1);
+    if (worker.runs.length > 0 && worker.runs[0].state === 'waiting' && !batch.stopped) {
+        startedRun(worker.runs[0]);
+    }
     batch.active -= 1;
     run.state = 'done';
     run.result = result;
@@ -68,25 +96,30 @@ function finishRun(worker, result) {
     batch.tally.add(result);
     showRunSoon(run);
     dispatch();
-    if (batch.active === 0 && batch.queue.length === 0) {
+    endOfBatchSoon();
+}
+
+function endOfBatchSoon() {
+    if (batch.active === 0 && batch.queue.length === 0 && !batch.over) {
+        batch.over = true;
         batchDone();
     }
 }
 
 // Stop: every running program ends as a user break, and runs not yet
 // started are not started. Through the shared flag the program ends
-// itself, as it does on a break elsewhere. Without it, or when the
-// program does not end soon after, the worker is ended where it stands:
-// the directory keeps what the program had written by then (the page
-// saw every change as it was made), the status is 255 and there is no
-// message, as after a break at that moment.
+// itself, as it does on a break elsewhere, and its worker starts none of
+// the runs it holds. Without it, or when the program does not end soon
+// after, the worker is ended where it stands: the directory keeps what
+// the program had written by then (the page saw every change as it was
+// made), the status is 255 and there is no message, as after a break at
+// that moment.
 const BreakGrace = 500;
 
 function stopAll() {
     if ($('stop').disabled) {
         return;
     }
-    const running = batch.active;
     batch.stopped = true;
     for (const run of batch.queue) {
         run.state = 'not run';
@@ -96,7 +129,7 @@ function stopAll() {
     keepFocusFrom($('stop'));
     $('stop').disabled = true;
     for (const worker of [...pool.workers]) {
-        const run = worker.run;
+        const run = worker.runs[0];
         if (!run || run.stopping) {
             continue;
         }
@@ -104,7 +137,7 @@ function stopAll() {
         if (worker.breakFlag) {
             Atomics.store(worker.breakFlag, 0, 1);
             setTimeout(() => {
-                if (worker.run === run) {
+                if (worker.runs[0] === run) {
                     endWorker(worker);
                 }
             }, BreakGrace);
@@ -112,17 +145,22 @@ function stopAll() {
             endWorker(worker);
         }
     }
-    if (running === 0) {
-        batchDone();
-    }
+    endOfBatchSoon();
 }
 
 function endWorker(worker) {
     retireWorker(worker);
+    const [run, ...held] = worker.runs;
+    for (const never of held) {
+        never.state = 'not run';
+        showRunSoon(never);
+    }
+    batch.active -= held.length;
+    worker.runs = [run];
     const empty = new Uint8Array(0);
-    finishRun(worker, {
+    finishRun(worker, run, {
         status: 255, crash: null, stdout: empty, stderr: empty, ring: null,
-        milliseconds: performance.now() - worker.run.started,
+        milliseconds: performance.now() - run.started,
     });
 }
 
@@ -177,6 +215,13 @@ function startBatch(sources) {
     });
     batch.queue = [...batch.runs];
     batch.active = 0;
+    batch.over = false;
+    // Every worker is idle: the flags of the last Stop are cleared.
+    for (const worker of pool.workers) {
+        if (worker.breakFlag) {
+            Atomics.store(worker.breakFlag, 0, 0);
+        }
+    }
     batch.tally = new Tally(batch.runs.length);
     buildTable();
     $('stop').disabled = false;

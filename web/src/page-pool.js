@@ -26,29 +26,33 @@ function workerUrl() {
 }
 
 // A worker starts at once and gets the module when it is compiled; it
-// takes a run from then on, even before it has started, since a worker
-// takes its messages in order. Where the page may share memory with it
+// takes runs from then on, even before it has started, since a worker
+// takes its messages in order. It holds up to RunsAhead runs: the one it
+// runs and the next, which it starts without waiting for the page. Where the page may share memory with it
 // (a page served cross-origin isolated), a flag in shared memory carries
 // a user break into the running program; elsewhere a Stop ends the
 // worker.
+const RunsAhead = 2;
 const canShare = typeof SharedArrayBuffer === 'function' && self.crossOriginIsolated === true;
 
 function startWorker() {
     const worker = {
-        thread: new Worker(workerUrl()), run: null, hasModule: false,
+        thread: new Worker(workerUrl()), runs: [], hasModule: false,
         breakFlag: canShare ? new Int32Array(new SharedArrayBuffer(4)) : null,
     };
     worker.thread.onmessage = (event) => onWorkerMessage(worker, event.data);
-    // A worker that fails (out of memory, say) is replaced; its run, if
-    // it had one, is reported as a crash.
+    // A worker that fails (out of memory, say) is replaced; the run it
+    // ran, if any, is reported as a crash, and the next it held waits for
+    // another worker.
     worker.thread.onerror = (event) => {
         event.preventDefault();
         retireWorker(worker);
-        if (worker.run) {
+        if (worker.runs.length > 0) {
             const empty = new Uint8Array(0);
-            finishRun(worker, {
-                crash: event.message || 'the worker failed', stdout: empty, stderr: empty,
-                milliseconds: performance.now() - worker.run.started,
+            requeue(worker.runs.splice(1));
+            finishRun(worker, worker.runs[0], {
+                status: 0, crash: event.message || 'the worker failed', stdout: empty, stderr: empty, ring: null,
+                milliseconds: performance.now() - worker.runs[0].started,
             });
         }
     };

@@ -28,8 +28,12 @@ function runProgram(module, entries, onChange, breakFlag) {
     let memory = null;
     let instance = null;
     const { services, stdout, stderr } = wasiServices(directory, () => memory);
+    // A break is taken once a run; the flag stays set until the page
+    // clears it for its next batch, so that the runs this worker holds
+    // after a Stop are not started (see workerMain).
+    let broken = false;
     const takeBreak = () => {
-        Atomics.store(breakFlag, 0, 0);
+        broken = true;
         const deliver = instance.exports.tolve_user_break;
         if (typeof deliver !== 'function' || deliver() !== 1) {
             throw new ProgramExit(255);
@@ -47,7 +51,7 @@ function runProgram(module, entries, onChange, breakFlag) {
         // No service takes more than nine arguments.
         imports[wanted.module][wanted.name] = breakFlag
             ? (a, b, c, d, e, f, g, h, i) => {
-                if (Atomics.load(breakFlag, 0) !== 0) {
+                if (!broken && Atomics.load(breakFlag, 0) !== 0) {
                     takeBreak();
                 }
                 return service(a, b, c, d, e, f, g, h, i);
@@ -108,6 +112,10 @@ function workerMain() {
                 : new WebAssembly.Module(message.bytes);
             breakFlag = message.breakFlag || null;
         } else if (message.type === 'run') {
+            if (breakFlag && Atomics.load(breakFlag, 0) !== 0) {
+                self.postMessage({ type: 'skipped', id: message.id });
+                return;
+            }
             const result = runProgram(module, message.entries, (change) => {
                 self.postMessage({ type: 'change', id: message.id, change });
             }, breakFlag);
