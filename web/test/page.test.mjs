@@ -683,7 +683,9 @@ describe('a batch on every worker at once', () => {
             const done = await page.evaluate(() => performance.getEntriesByName('tolve-batch-done').length);
             await page.click('#run');
             const running = () => page.$$eval('#results-body .status', (cells) => cells.filter((cell) => cell.textContent === 'running').length);
-            await page.waitForFunction(() => document.querySelectorAll('#results-body tr').length === 9);
+            // Rows change once a frame: the first frame shows the runs started.
+            await page.waitForFunction(() => [...document.querySelectorAll('#results-body .status')]
+                .filter((cell) => cell.textContent === 'running').length >= 4, null, { timeout: 5000 });
             const counts = [];
             for (let i = 0; i < 10; ++i) {
                 counts.push(await running());
