@@ -3,7 +3,34 @@
 
 const $ = (id) => document.getElementById(id);
 
-const batch = { runs: [], queue: [], active: 0, id: 0, stopped: false, tally: new Tally(0) };
+// The runs still to start, taken from the front in constant time.
+class RunQueue {
+    constructor(runs) {
+        this.runs = runs;
+        this.next = 0;
+    }
+
+    get length() {
+        return this.runs.length - this.next;
+    }
+
+    shift() {
+        return this.runs[this.next++];
+    }
+
+    // Only for the runs of a worker that failed: rare, and few.
+    unshift(...runs) {
+        this.runs.splice(this.next, 0, ...runs);
+    }
+
+    * [Symbol.iterator]() {
+        for (let at = this.next; at < this.runs.length; ++at) {
+            yield this.runs[at];
+        }
+    }
+}
+
+const batch = { runs: [], queue: new RunQueue([]), active: 0, id: 0, stopped: false, tally: new Tally(0) };
 
 function onWorkerMessage(worker, message) {
     const run = worker.runs.find((held) => held.id === message.id);
@@ -125,7 +152,7 @@ function stopAll() {
         run.state = 'not run';
         showRunSoon(run);
     }
-    batch.queue = [];
+    batch.queue = new RunQueue([]);
     keepFocusFrom($('stop'));
     $('stop').disabled = true;
     for (const worker of [...pool.workers]) {
@@ -213,7 +240,7 @@ function startBatch(sources) {
             entries, directory, state: 'waiting', result: null, out: undefined, row: null, started: 0,
         };
     });
-    batch.queue = [...batch.runs];
+    batch.queue = new RunQueue([...batch.runs]);
     batch.active = 0;
     batch.over = false;
     // Every worker is idle: the flags of the last Stop are cleared.

@@ -1,8 +1,9 @@
 // The results: the summary, the table with a row for each run, and what
 // saves them. A finished run changes its own row only, and rows change
-// once a frame at most, all that finished in that frame together: the
-// work a run adds does not grow with the rows already shown (each row is
-// laid out on its own, and rows out of sight not at all).
+// once a frame at most, all that finished in that frame together; the rows
+// come in groups of RowGroup, each a tbody that is laid out on its own, and
+// not at all while it is out of sight: the work a run adds does not grow
+// with the rows already shown.
 
 const ResultsFile = 'results.csv';
 const Columns = [
@@ -10,14 +11,24 @@ const Columns = [
     ['time', 'Time'], ['save', 'Save'],
 ];
 
+const RowGroup = 100;
 const rowsToShow = new Set();
 let rowsFrame = 0;
 
 function buildTable() {
     rowsToShow.clear();
-    const body = $('results-body');
-    const rows = document.createDocumentFragment();
-    for (const run of batch.runs) {
+    const table = $('results-table');
+    for (const old of table.querySelectorAll('tbody')) {
+        old.remove();
+    }
+    const groups = document.createDocumentFragment();
+    let group = null;
+    for (const [index, run] of batch.runs.entries()) {
+        if (index % RowGroup === 0) {
+            group = document.createElement('tbody');
+            group.setAttribute('role', 'rowgroup');
+            groups.append(group);
+        }
         const row = document.createElement('tr');
         row.setAttribute('role', 'row');
         const header = document.createElement('th');
@@ -35,9 +46,9 @@ function buildTable() {
         }
         run.row = row;
         showRun(run);
-        rows.append(row);
+        group.append(row);
     }
-    body.replaceChildren(rows);
+    table.append(groups);
     $('single').hidden = true;
     $('results').hidden = false;
     $('save-all').disabled = true;
@@ -194,7 +205,7 @@ function resultsZip() {
 }
 
 function showFailuresOnly() {
-    $('results-body').classList.toggle('failures-only', $('failures-only').checked);
+    $('results-table').classList.toggle('failures-only', $('failures-only').checked);
 }
 
 // A batch's ring, drawn in a dialog of its own when asked for.

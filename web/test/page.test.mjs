@@ -128,7 +128,7 @@ function readTable(page) {
             }
             return { bytes };
         };
-        return [...document.querySelectorAll('#results-body tr')].map((row) => ({
+        return [...document.querySelectorAll('#results-table tbody tr')].map((row) => ({
             name: row.querySelector('.name').textContent,
             out: bytesOf(row.querySelector('.out')),
             message: bytesOf(row.querySelector('.message')),
@@ -243,7 +243,7 @@ describe('one run from the text box', () => {
         await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin });
         await page.click('#copy');
         assert.equal(await page.evaluate(() => navigator.clipboard.readText()), '1.00');
-        const saved = await savedBytes(page, '#results-body .save button');
+        const saved = await savedBytes(page, '#results-table tbody .save button');
         assert.equal(saved.name, 'tolve.out');
         assert.deepEqual(saved.bytes, Buffer.from('1.00\r\n'));
     });
@@ -305,7 +305,7 @@ describe('one run from the text box', () => {
         assert.equal(expected.status, 2);
         assert.deepEqual(expected.out, existing);
         assertRowShows(kept, expected, 'no tolve.in, tolve.out there');
-        assert.deepEqual((await savedBytes(page, '#results-body .save button')).bytes, existing);
+        assert.deepEqual((await savedBytes(page, '#results-table tbody .save button')).bytes, existing);
 
         await existingOut(page, null);
         const [none] = await runAndWait(page);
@@ -351,8 +351,8 @@ describe('many files at once', () => {
 
     test('file names are shown as text, never as markup', async () => {
         const { page } = opened;
-        assert.equal(await page.locator('#results-body img, #results-body script, #results-body b').count(), 0);
-        const names = await page.$$eval('#results-body th.name', (cells) => cells.map((cell) => cell.textContent));
+        assert.equal(await page.locator('#results-table tbody img, #results-table tbody script, #results-table tbody b').count(), 0);
+        const names = await page.$$eval('#results-table tbody th.name', (cells) => cells.map((cell) => cell.textContent));
         assert.deepEqual(names, cases.map((c) => c.shown));
     });
 
@@ -456,7 +456,7 @@ describe('large and slow runs', () => {
                 await page.setInputFiles('#files', big);
                 const done = await page.evaluate(() => performance.getEntriesByName('tolve-batch-done').length);
                 await page.click('#run');
-                await page.waitForFunction(() => document.querySelector('#results-body .status')?.textContent === 'running');
+                await page.waitForFunction(() => document.querySelector('#results-table tbody .status')?.textContent === 'running');
                 // The page answers while the program reads.
                 await page.fill('#existing-out-text', 'typed while it runs');
                 assert.equal(await page.inputValue('#existing-out-text'), 'typed while it runs');
@@ -507,7 +507,7 @@ describe('Stop in a batch', () => {
             await page.setInputFiles('#files', files);
             const done = await page.evaluate(() => performance.getEntriesByName('tolve-batch-done').length);
             await page.click('#run');
-            await page.waitForFunction(() => document.querySelector('#results-body .status')?.textContent === 'running');
+            await page.waitForFunction(() => document.querySelector('#results-table tbody .status')?.textContent === 'running');
             await page.waitForTimeout(300);
             await page.click('#stop');
             await page.waitForFunction((count) => performance.getEntriesByName('tolve-batch-done').length > count, done);
@@ -597,7 +597,7 @@ describe('accessibility', () => {
                     assert.deepEqual(await seriousViolations(page), [], 'with a drawing');
                     await page.check('#source-files');
                     await runAndWait(page);
-                    await page.click('#results-body .ring-open');
+                    await page.click('#results-table tbody .ring-open');
                     assert.equal(await page.isVisible('#ring-dialog svg'), true);
                     assert.deepEqual(await seriousViolations(page), [], 'with a drawing in the dialog');
                     await page.keyboard.press('Escape');
@@ -682,9 +682,9 @@ describe('a batch on every worker at once', () => {
             await page.setInputFiles('#files', files);
             const done = await page.evaluate(() => performance.getEntriesByName('tolve-batch-done').length);
             await page.click('#run');
-            const running = () => page.$$eval('#results-body .status', (cells) => cells.filter((cell) => cell.textContent === 'running').length);
+            const running = () => page.$$eval('#results-table tbody .status', (cells) => cells.filter((cell) => cell.textContent === 'running').length);
             // Rows change once a frame: the first frame shows the runs started.
-            await page.waitForFunction(() => [...document.querySelectorAll('#results-body .status')]
+            await page.waitForFunction(() => [...document.querySelectorAll('#results-table tbody .status')]
                 .filter((cell) => cell.textContent === 'running').length >= 4, null, { timeout: 5000 });
             const counts = [];
             for (let i = 0; i < 10; ++i) {
@@ -862,7 +862,7 @@ describe('folders in, folders out', () => {
             assert.match(await page.textContent('#summary'), /^2000 runs: /);
             // Showing failures only hides exactly the rows that ended with 0.
             await page.check('#failures-only');
-            const visible = await page.$$eval('#results-body tr', (all) => all.filter((row) => row.offsetParent !== null).length);
+            const visible = await page.$$eval('#results-table tbody tr', (all) => all.filter((row) => row.offsetParent !== null).length);
             assert.equal(visible, rows.filter((row) => row.status !== '0').length);
             assert.deepEqual(opened.problems, []);
         } finally {
