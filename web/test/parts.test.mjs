@@ -179,3 +179,35 @@ test('the ring is read from the module after a normal end, as doubles, and only 
     assert.equal(ringRead(null), null);
     assert.equal(ringRead({ exports: { ...exports, tolve_ring_radius: () => { throw new Error('unreachable'); } } }), null);
 });
+
+test('dropped folders: every folder that holds a tolve.in is a run, named from the dropped folder down', async () => {
+    const { droppedSources } = loadParts(['page-sources'], ['droppedSources']);
+    // Entries as the browser gives them, read a few at a time.
+    const file = (name) => ({ isFile: true, isDirectory: false, name, file: (resolve) => resolve({ name, size: 1 }) });
+    const folder = (name, children) => ({
+        isFile: false, isDirectory: true, name,
+        createReader() {
+            let at = 0;
+            return { readEntries: (resolve) => setTimeout(() => resolve(children.slice(at, (at += 2))), 0) };
+        },
+    });
+    const tree = folder('rings', [
+        file('tolve.in'),
+        folder('round1', [folder('test07', [file('tolve.in'), file('notes.txt')]), folder('test01', [file('tolve.in')])]),
+        folder('empty', [file('TOLVE.IN.bak')]),
+        folder('round2', [folder('deep', [folder('er', [file('tolve.in')])]), file('tolve.out')]),
+    ]);
+    const item = (entry, asFile = null) => ({ kind: 'file', webkitGetAsEntry: () => entry, getAsFile: () => asFile });
+    const loose = { name: 'loose.in', size: 3 };
+    const { loose: first, all } = droppedSources({
+        items: [item(tree), item(file('loose.in'), loose), { kind: 'string' }, item(null, { name: 'plain.in', size: 2 })],
+    });
+    assert.deepEqual(first.map((source) => source.label), ['loose.in', 'plain.in']);
+    const runs = await all;
+    assert.deepEqual(runs.map((source) => source.label),
+        ['loose.in', 'plain.in', 'rings', 'rings/round1/test01', 'rings/round1/test07', 'rings/round2/deep/er']);
+    assert.deepEqual(runs[5].parts, ['rings', 'round2', 'deep', 'er']);
+    assert.equal(runs[4].content.name, 'tolve.in');
+    // Files alone are loose runs at once, with nothing to wait for.
+    assert.deepEqual(droppedSources({ items: [item(file('a.in'), loose)] }).all, null);
+});
