@@ -119,7 +119,7 @@ function finishRun(worker, run, result) {
     run.state = 'done';
     run.result = result;
     run.out = run.directory.get('tolve.out');
-    result.stopped = run.stopping === true;
+    result.stopped = run.stopping === true && result.status === 255;
     batch.tally.add(result);
     showRunSoon(run);
     dispatch();
@@ -160,11 +160,14 @@ function stopAll() {
         if (!run || run.stopping) {
             continue;
         }
-        run.stopping = true;
+        // The worker may have started the run it held already.
+        for (const held of worker.runs) {
+            held.stopping = true;
+        }
         if (worker.breakFlag) {
             Atomics.store(worker.breakFlag, 0, 1);
             setTimeout(() => {
-                if (worker.runs[0] === run) {
+                if (worker.runs.length > 0 && pool.workers.includes(worker)) {
                     endWorker(worker);
                 }
             }, BreakGrace);
