@@ -624,6 +624,8 @@ describe('accessibility', () => {
             // The text box, the closed "More options", Run (Stop is off
             // while nothing runs).
             assert.deepEqual(order, ['text', 'more-options', 'run']);
+            // The page says which arithmetic it runs.
+            assert.match(await page.textContent('header'), /software arithmetic[^.]*same bytes as the x87 unit/);
             assert.equal(await page.isVisible('#existing-out'), false);
             await page.keyboard.press('Enter');
             await page.waitForFunction(() => performance.getEntriesByName('tolve-batch-done').length > 0);
