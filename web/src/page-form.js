@@ -58,7 +58,7 @@ function showChosen(how) {
     const count = chosenSources().length;
     const runs = count === 1 ? `1 run ${how}` : `${count} runs ${how}`;
     $('files-chosen').textContent = count ? `${runs}. Each runs as its own program.` : '';
-    say(count ? `${runs}. Press Run.` : 'Nothing chosen: a folder needs a tolve.in in it or below it.');
+    say(count ? `${runs}. Press Run.` : 'Nothing to run: no file chosen, and no folder with a tolve.in in it or below it.');
 }
 
 function onDrop(transfer) {
