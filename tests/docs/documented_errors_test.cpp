@@ -1,5 +1,6 @@
-// The tables of run-time errors in the README and the manual page against
-// the program's own table: the same numbers, each with its meaning.
+// The tables of run-time errors in the README, the manual page and the page
+// against the program's own table: the same numbers, each with its meaning;
+// the page's words for when each comes are the README's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -61,8 +62,9 @@ std::map<Numbers, std::string> ProgramErrors() {
     return errors;
 }
 
-// The README's table "| number | meaning | when |": numbers and meanings.
-std::map<Numbers, std::string> ReadmeErrors() {
+// The README's table "| number | meaning | when |": numbers and meanings,
+// or with `column` 2, numbers and the when column, as plain text.
+std::map<Numbers, std::string> ReadmeErrors(size_t column = 1) {
     std::map<Numbers, std::string> errors;
     bool inTable = false;
     for (const std::string& line : Lines(TOLVE_SOURCE_DIR "/README.md")) {
@@ -81,7 +83,9 @@ std::map<Numbers, std::string> ReadmeErrors() {
         for (std::string cell; std::getline(row, cell, '|');) {
             cells.push_back(Trimmed(cell));
         }
-        errors[ParseNumbers(cells.at(0))] = cells.at(1);
+        std::string text = cells.at(column);
+        text.erase(std::remove(text.begin(), text.end(), '`'), text.end());
+        errors[ParseNumbers(cells.at(0))] = text;
     }
     return errors;
 }
@@ -126,6 +130,36 @@ std::map<Numbers, std::string> ManualPageErrors() {
     return errors;
 }
 
+// The page's table, web/src/error-meanings.js: one line for each kind,
+// "{ first: 2, last: 2, meaning: '...', when: '...' },", where \' is a quote.
+std::map<Numbers, std::pair<std::string, std::string>> PageErrors() {
+    std::map<Numbers, std::pair<std::string, std::string>> errors;
+    const auto quoted = [](const std::string& line, const std::string& key) {
+        const size_t at = line.find(key + ": '");
+        std::string text;
+        for (size_t i = at == std::string::npos ? line.size() : at + key.size() + 3; i < line.size(); ++i) {
+            if (line[i] == '\\' && i + 1 < line.size()) {
+                text += line[++i];
+            } else if (line[i] == '\'') {
+                break;
+            } else {
+                text += line[i];
+            }
+        }
+        return text;
+    };
+    for (const std::string& line : Lines(TOLVE_SOURCE_DIR "/web/src/error-meanings.js")) {
+        const size_t first = line.find("{ first: ");
+        const size_t last = line.find(", last: ");
+        if (first == std::string::npos || last == std::string::npos) {
+            continue;
+        }
+        const Numbers numbers{std::stoi(line.substr(first + 9)), std::stoi(line.substr(last + 8))};
+        errors[numbers] = {quoted(line, "meaning"), quoted(line, "when")};
+    }
+    return errors;
+}
+
 void ExpectSameErrors(const std::map<Numbers, std::string>& documented, const char* document) {
     const std::map<Numbers, std::string> program = ProgramErrors();
     for (const auto& [numbers, meaning] : program) {
@@ -148,6 +182,22 @@ TEST(DocumentedErrors, TheReadmeListsEveryErrorARunCanEndWith) { ExpectSameError
 
 TEST(DocumentedErrors, TheManualPageListsEveryErrorARunCanEndWith) {
     ExpectSameErrors(ManualPageErrors(), "doc/tolve.1");
+}
+
+TEST(DocumentedErrors, ThePageExplainsEveryErrorARunCanEndWithInTheReadmesWords) {
+    const auto page = PageErrors();
+    std::map<Numbers, std::string> meanings;
+    for (const auto& [numbers, words] : page) {
+        meanings[numbers] = words.first;
+    }
+    ExpectSameErrors(meanings, "web/src/error-meanings.js");
+    const std::map<Numbers, std::string> readme = ReadmeErrors(2);
+    for (const auto& [numbers, words] : page) {
+        const auto found = readme.find(numbers);
+        if (found != readme.end()) {
+            EXPECT_EQ(words.second, found->second) << "web/src/error-meanings.js, " << numbers.first;
+        }
+    }
 }
 
 }  // namespace

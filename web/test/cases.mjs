@@ -3,9 +3,10 @@
 // with, inputs whose bytes straddle the reader's 128-byte blocks, names
 // that look like markup or repeat, and rings of random radii.
 //
-// zipFolder is the folder each tolve.out takes in the page's zip: the name
-// with the characters no unzipper takes (controls, / \ : * ? " < > |, a
-// leading dot) made "_"; a name met again gets " (2)", " (3)", ...
+// shown is the run's name in the table, zipFolder the folder its tolve.out
+// takes in the page's zip: the name with the characters no unzipper takes
+// (controls, / \ : * ? " < > |, a leading dot) made "_". A name met again
+// gets " (2)", " (3)", ... in both.
 
 // A small generator with a fixed seed, so that every run tests the same rings.
 function generator(seed) {
@@ -20,7 +21,7 @@ function generator(seed) {
 }
 
 export function batchCases() {
-    const text = (name, content, zipFolder = name) => ({ name, bytes: Buffer.from(content, 'latin1'), zipFolder });
+    const text = (name, content, zipFolder = name, shown = name) => ({ name, bytes: Buffer.from(content, 'latin1'), zipFolder, shown });
     const ones = (count) => Array(count).fill('1').join(' ');
     const cases = [
         text('example.in', '6\r\n1 1 1 1 1 1\r\n'),
@@ -58,7 +59,7 @@ export function batchCases() {
         text('<img src=x onerror=alert(1)>.in', '3 1 2 3', '_img src=x onerror=alert(1)_.in'),
         text('<b>bold</b>', '4 1 1 1 1', '_b_bold__b_'),
         text('.hidden', '3 1 1 1', '_hidden'),
-        text('example.in', '6 1 1 1 1 1 1', 'example.in'),
+        text('example.in', '6 1 1 1 1 1 1', 'example.in (2)', 'example.in (2)'),
         text('Ünïcode ring.in', '3 2 2 2'),
     ];
     const random = generator(20261225);

@@ -17,8 +17,10 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 import { createRequire } from 'node:module';
 import { launchChromium, pressRunOnceEnabled, serveFolder } from './browser.mjs';
 import { batchCases } from './cases.mjs';
+import { loadParts } from './page-parts.mjs';
 
 const require = createRequire(import.meta.url);
+const { errorMeaning } = loadParts(['error-meanings'], ['errorMeaning']);
 const repository = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 const pageOutput = path.resolve(process.env.TOLVE_PAGE || path.join(repository, 'build-wasm', 'web'));
 const native = path.resolve(process.env.TOLVE_NATIVE || path.join(repository, 'build', 'tolve'));
@@ -126,13 +128,14 @@ function readTable(page) {
             }
             return { bytes };
         };
-        return [...document.querySelectorAll('#results-body tr')].map((row) => ({
+        return [...document.querySelectorAll('#results-table tbody tr')].map((row) => ({
             name: row.querySelector('.name').textContent,
             out: bytesOf(row.querySelector('.out')),
             message: bytesOf(row.querySelector('.message')),
+            meaning: row.querySelector('.meaning').textContent,
             status: row.querySelector('.status').textContent,
             time: row.querySelector('.time').textContent,
-            canSave: row.querySelector('.save button') !== null,
+            canSave: row.querySelector('.save button.save-out') !== null,
         }));
     });
 }
@@ -152,14 +155,34 @@ function assertRowShows(row, expected, label) {
         assert.deepEqual(row.message, { bytes: [...expected.message] }, `${label}: message`);
     }
     assert.equal(row.status, String(expected.status), `${label}: exit status`);
+    // A run-time error is explained beside its message, by its number.
+    assert.equal(row.meaning, expected.status === 0 ? '' : errorMeaning(expected.status), `${label}: what it means`);
     assert.match(row.time, /^\d+\.\d ms$/, `${label}: time`);
     assert.equal(row.canSave, expected.out !== null, `${label}: a Save button exactly when there is a tolve.out`);
+}
+
+async function moreOptions(page) {
+    if (!(await page.$eval('#more-options-part', (details) => details.open))) {
+        await page.click('#more-options');
+    }
 }
 
 async function typeText(page, text, lineEnd) {
     await page.check('#source-text');
     await page.fill('#text', text);
+    await moreOptions(page);
     await page.check(lineEnd === 'lf' ? '#line-end-lf' : '#line-end-crlf');
+}
+
+// The tolve.out put in the directory before the run, or none.
+async function existingOut(page, text) {
+    await moreOptions(page);
+    if (text === null) {
+        await page.uncheck('#existing-out');
+    } else {
+        await page.check('#existing-out');
+        await page.fill('#existing-out-text', text);
+    }
 }
 
 async function savedBytes(page, button) {
@@ -188,7 +211,7 @@ describe('Run pressed the moment the page allows it', () => {
                 const [row] = await readTable(page);
                 assert.equal(row.name, 'typed text');
                 assertRowShows(row, runNative(Example, null), label);
-                assert.equal(await page.textContent('#status'), 'Finished with exit status 0.');
+                assert.equal(await page.textContent('#status'), 'tolve.out: 1.00 — exit status 0');
                 assert.deepEqual(opened.problems, []);
                 assert.deepEqual([...opened.fetched].sort(), files().sort());
             } finally {
@@ -212,8 +235,15 @@ describe('one run from the text box', () => {
         assert.equal(row.name, 'typed text');
         assertRowShows(row, runNative(Example, null), 'example');
         assert.deepEqual(row.out.bytes, [...Buffer.from('1.00\r\n')]);
-        assert.equal(await page.textContent('#status'), 'Finished with exit status 0.');
-        const saved = await savedBytes(page, '#results-body .save button');
+        assert.equal(await page.textContent('#status'), 'tolve.out: 1.00 — exit status 0');
+        // The result stands large, has the focus, and copies without its
+        // line end.
+        assert.equal(await page.textContent('#single-result'), '1.00');
+        assert.equal(await page.evaluate(() => document.activeElement.id), 'single-result');
+        await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin });
+        await page.click('#copy');
+        assert.equal(await page.evaluate(() => navigator.clipboard.readText()), '1.00');
+        const saved = await savedBytes(page, '#results-table tbody .save button');
         assert.equal(saved.name, 'tolve.out');
         assert.deepEqual(saved.bytes, Buffer.from('1.00\r\n'));
     });
@@ -228,7 +258,13 @@ describe('one run from the text box', () => {
             assert.notEqual(expected.status, 0);
             assert.match(expected.message.toString('latin1'), /^Runtime error \d{3} at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n$/);
             assertRowShows(row, expected, text.slice(0, 20));
-            assert.equal(await page.textContent('#status'), `Finished with exit status ${expected.status}.`);
+            const message = expected.message.toString('latin1').replace(/\r\n$/, '');
+            const meaning = errorMeaning(expected.status);
+            assert.equal(await page.textContent('#status'),
+                `tolve.out: empty — exit status ${expected.status} (${meaning.slice(0, meaning.indexOf(':'))}): ${message}`);
+            // The message and what it means stand in the result's place.
+            assert.equal(await page.textContent('#single-result'), message);
+            assert.ok((await page.textContent('#single-detail')).toLowerCase().startsWith(meaning.toLowerCase()), meaning);
         }
     });
 
@@ -237,15 +273,17 @@ describe('one run from the text box', () => {
         // With no tolve.in the tolve.out put there first stays as it was, so
         // its bytes show how the page encodes what is typed.
         await page.check('#source-none');
-        await page.check('#existing-out');
-        await page.fill('#existing-out-text', 'é 1\n2\n');
+        await existingOut(page, 'é 1\n2\n');
         for (const [lineEnd, bytes] of [['lf', 'é 1\n2\n'], ['crlf', 'é 1\r\n2\r\n']]) {
+            // The line end is chosen while the text box is the source.
+            await page.check('#source-text');
             await page.check(lineEnd === 'lf' ? '#line-end-lf' : '#line-end-crlf');
+            await page.check('#source-none');
             const [row] = await runAndWait(page);
             assert.deepEqual(row.out.bytes, [...Buffer.from(bytes, 'utf8')], lineEnd);
         }
         // A character outside ASCII in tolve.in makes its token malformed.
-        await page.uncheck('#existing-out');
+        await existingOut(page, null);
         await typeText(page, '3 1 1 1é', 'lf');
         const [row] = await runAndWait(page);
         assertRowShows(row, runNative(Buffer.from('3 1 1 1é', 'utf8'), null), 'UTF-8 in tolve.in');
@@ -256,33 +294,33 @@ describe('one run from the text box', () => {
 
     test('no tolve.in: error 2, and a tolve.out that was there is untouched', async () => {
         const { page } = opened;
-        await page.check('#source-none');
-        await page.check('#existing-out');
+        await page.check('#source-text');
+        await moreOptions(page);
         await page.check('#line-end-crlf');
-        await page.fill('#existing-out-text', 'left from an earlier run\n');
+        await page.check('#source-none');
+        await existingOut(page, 'left from an earlier run\n');
         const existing = Buffer.from('left from an earlier run\r\n');
         const [kept] = await runAndWait(page);
         const expected = runNative(null, existing);
         assert.equal(expected.status, 2);
         assert.deepEqual(expected.out, existing);
         assertRowShows(kept, expected, 'no tolve.in, tolve.out there');
-        assert.deepEqual((await savedBytes(page, '#results-body .save button')).bytes, existing);
+        assert.deepEqual((await savedBytes(page, '#results-table tbody .save button')).bytes, existing);
 
-        await page.uncheck('#existing-out');
+        await existingOut(page, null);
         const [none] = await runAndWait(page);
         assertRowShows(none, runNative(null, null), 'no tolve.in, no tolve.out');
     });
 
     test('an existing tolve.out is emptied when tolve.in is there, even when the run then fails', async () => {
         const { page } = opened;
-        await page.check('#existing-out');
-        await page.fill('#existing-out-text', 'old\n');
+        await existingOut(page, 'old\n');
         await typeText(page, 'abc', 'crlf');
         const [row] = await runAndWait(page);
         const expected = runNative(Buffer.from('abc'), Buffer.from('old\r\n'));
         assert.equal(expected.status, 106);
         assertRowShows(row, expected, 'existing tolve.out, malformed N');
-        await page.uncheck('#existing-out');
+        await existingOut(page, null);
     });
 });
 
@@ -304,7 +342,7 @@ describe('many files at once', () => {
         cases.forEach((c, i) => {
             const expected = runNative(c.bytes, null);
             statuses.add(expected.status);
-            assert.equal(rows[i].name, c.name);
+            assert.equal(rows[i].name, c.shown);
             assertRowShows(rows[i], expected, c.name);
         });
         // The cases reach the normal end and every error a ring can give.
@@ -313,32 +351,29 @@ describe('many files at once', () => {
 
     test('file names are shown as text, never as markup', async () => {
         const { page } = opened;
-        assert.equal(await page.locator('#results-body img, #results-body script, #results-body b').count(), 0);
-        const names = await page.$$eval('#results-body th.name', (cells) => cells.map((cell) => cell.textContent));
-        assert.deepEqual(names, cases.map((c) => c.name));
+        assert.equal(await page.locator('#results-table tbody img, #results-table tbody script, #results-table tbody b').count(), 0);
+        const names = await page.$$eval('#results-table tbody th.name', (cells) => cells.map((cell) => cell.textContent));
+        assert.deepEqual(names, cases.map((c) => c.shown));
     });
 
-    test('the zip holds every tolve.out, stored, with correct CRC-32s', async () => {
+    test('the zip holds every tolve.out and results.csv, stored, with correct CRC-32s', async () => {
         const { page } = opened;
         const zip = await savedBytes(page, '#save-all');
-        assert.equal(zip.name, 'tolve-out.zip');
+        assert.equal(zip.name, 'tolve-results.zip');
         // unzip checks every entry's CRC-32 against its data.
         const check = spawnSync('unzip', ['-tq', zip.path]);
         assert.equal(check.status, 0, check.stdout.toString() + check.stderr.toString());
         const listing = spawnSync('unzip', ['-Zv', zip.path]).stdout.toString();
         const methods = listing.match(/compression method:.*/g);
-        assert.equal(methods.length, cases.length);
+        assert.equal(methods.length, cases.length + 1);
         assert.deepEqual(new Set(methods.map((line) => line.replace(/\s+/g, ' '))), new Set(['compression method: none (stored)']));
         const into = fs.mkdtempSync(path.join(scratch, 'unzipped-'));
         const extract = spawnSync('unzip', ['-q', zip.path, '-d', into]);
         assert.equal(extract.status, 0, extract.stderr.toString());
         const folders = fs.readdirSync(into).sort();
-        const expectedFolders = [];
-        const seen = new Map();
+        const expectedFolders = ['results.csv'];
         for (const c of cases) {
-            const count = (seen.get(c.zipFolder) || 0) + 1;
-            seen.set(c.zipFolder, count);
-            const folderName = count === 1 ? c.zipFolder : `${c.zipFolder} (${count})`;
+            const folderName = c.zipFolder;
             expectedFolders.push(folderName);
             const expected = runNative(c.bytes, null);
             const file = path.join(into, folderName, 'tolve.out');
@@ -363,7 +398,7 @@ describe('many files at once', () => {
         await page.dispatchEvent('main', 'drop', { dataTransfer: transfer });
         assert.equal(await page.isChecked('#source-files'), true);
         const runs = await runAndWait(page);
-        assert.deepEqual(runs.map((row) => row.name), dropped.map((c) => c.name));
+        assert.deepEqual(runs.map((row) => row.name), dropped.map((c) => c.shown));
         dropped.forEach((c, i) => assertRowShows(runs[i], runNative(c.bytes, null), `dropped ${c.name}`));
         // Picking files again takes the place of the dropped ones.
         await page.setInputFiles('#files', cases.map((c) => ({ name: c.name, mimeType: 'text/plain', buffer: c.bytes })));
@@ -417,12 +452,11 @@ describe('large and slow runs', () => {
                 const watch = (worker) => worker.on('close', () => { workersEnded += 1; });
                 page.workers().forEach(watch);
                 page.on('worker', watch);
-                await page.check('#existing-out');
-                await page.fill('#existing-out-text', 'old\n');
+                await existingOut(page, 'old\n');
                 await page.setInputFiles('#files', big);
                 const done = await page.evaluate(() => performance.getEntriesByName('tolve-batch-done').length);
                 await page.click('#run');
-                await page.waitForFunction(() => document.querySelector('#results-body .status')?.textContent === 'running');
+                await page.waitForFunction(() => document.querySelector('#results-table tbody .status')?.textContent === 'running');
                 // The page answers while the program reads.
                 await page.fill('#existing-out-text', 'typed while it runs');
                 assert.equal(await page.inputValue('#existing-out-text'), 'typed while it runs');
@@ -434,7 +468,7 @@ describe('large and slow runs', () => {
                 assert.deepEqual(row.message, { note: 'none (stopped)' });
                 assert.equal(row.status, '255');
                 assert.equal(row.canSave, true);
-                assert.match(await page.textContent('#status'), /^Finished with exit status 255\. Stopped by the user\.$/);
+                assert.equal(await page.textContent('#status'), 'tolve.out: empty — exit status 255 (user break). Stopped by the user.');
                 // The program ended itself, or its worker was ended (the
                 // browser tells of a worker's end a little later).
                 for (let waited = 0; isolated ? waited < 600 : workersEnded === 0 && waited < 10000; waited += 50) {
@@ -443,7 +477,7 @@ describe('large and slow runs', () => {
                 assert.equal(workersEnded, isolated ? 0 : 1);
                 // The page runs again after a Stop.
                 await typeText(page, '3 1 1 1', 'lf');
-                await page.uncheck('#existing-out');
+                await existingOut(page, null);
                 const [again] = await runAndWait(page);
                 assertRowShows(again, runNative(Buffer.from('3 1 1 1'), null), 'after a Stop');
                 assert.deepEqual(opened.problems, []);
@@ -473,7 +507,7 @@ describe('Stop in a batch', () => {
             await page.setInputFiles('#files', files);
             const done = await page.evaluate(() => performance.getEntriesByName('tolve-batch-done').length);
             await page.click('#run');
-            await page.waitForFunction(() => document.querySelector('#results-body .status')?.textContent === 'running');
+            await page.waitForFunction(() => document.querySelector('#results-table tbody .status')?.textContent === 'running');
             await page.waitForTimeout(300);
             await page.click('#stop');
             await page.waitForFunction((count) => performance.getEntriesByName('tolve-batch-done').length > count, done);
@@ -491,7 +525,7 @@ describe('Stop in a batch', () => {
             const waiting = rows.slice(running.length);
             assert.deepEqual(waiting.map((row) => row.status), Array(waiting.length).fill('not run'));
             assert.ok(waiting.some((row) => row.name === 'quick.in'));
-            assert.match(await page.textContent('#status'), new RegExp(`^Finished ${running.length} of 6 runs, 0 with exit status 0\\. Stopped by the user\\.$`));
+            assert.match(await page.textContent('#status'), new RegExp(`^Finished ${running.length} of 6 runs: ${running.length} with exit status 255\\. Stopped by the user\\.$`));
         } finally {
             await opened.close();
         }
@@ -551,10 +585,24 @@ describe('accessibility', () => {
                 assert.deepEqual(await seriousViolations(page), []);
                 await page.setInputFiles('#files', batchCases().slice(0, 5).map((c) => ({ name: c.name, mimeType: 'text/plain', buffer: c.bytes })));
                 await runAndWait(page);
-                assert.deepEqual(await seriousViolations(page), []);
+                assert.deepEqual(await seriousViolations(page), [], 'after a batch');
                 // Nothing is wider than the screen but the table's own scrolling box.
                 const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
                 assert.ok(overflow <= 0, `the page is ${overflow} px wider than the screen`);
+                await page.check('#source-text');
+                await runAndWait(page);
+                assert.deepEqual(await seriousViolations(page), [], 'after a run');
+                // With the ring drawn, in the result and in a batch's dialog.
+                if (await page.locator('#single-drawing svg').count() > 0) {
+                    assert.deepEqual(await seriousViolations(page), [], 'with a drawing');
+                    await page.check('#source-files');
+                    await runAndWait(page);
+                    await page.click('#results-table tbody .ring-open');
+                    assert.equal(await page.isVisible('#ring-dialog svg'), true);
+                    assert.deepEqual(await seriousViolations(page), [], 'with a drawing in the dialog');
+                    await page.keyboard.press('Escape');
+                    assert.equal(await page.isVisible('#ring-dialog'), false);
+                }
             } finally {
                 await opened.close();
             }
@@ -569,24 +617,283 @@ describe('accessibility', () => {
             assert.equal(await page.getAttribute('#status', 'aria-live'), 'polite');
             await page.focus('#source-text');
             const order = [];
-            for (let i = 0; i < 4; ++i) {
+            for (let i = 0; i < 3; ++i) {
                 await page.keyboard.press('Tab');
                 order.push(await page.evaluate(() => document.activeElement.id));
             }
-            // The text box, the chosen line end, the tolve.out choice (its
-            // text box is off while unchecked), Run (Stop is off while
-            // nothing runs).
-            assert.deepEqual(order.slice(0, 4), ['text', 'line-end-crlf', 'existing-out', 'run']);
+            // The text box, the closed "More options", Run (Stop is off
+            // while nothing runs).
+            assert.deepEqual(order, ['text', 'more-options', 'run']);
+            // The page says which arithmetic it runs.
+            assert.match(await page.textContent('header'), /software arithmetic[^.]*same bytes as the x87 unit/);
+            assert.equal(await page.isVisible('#existing-out'), false);
             await page.keyboard.press('Enter');
             await page.waitForFunction(() => performance.getEntriesByName('tolve-batch-done').length > 0);
-            assert.equal(await page.textContent('#status'), 'Finished with exit status 0.');
-            // The arrow keys move between the choices of tolve.in.
+            assert.equal(await page.textContent('#status'), 'tolve.out: 1.00 — exit status 0');
+            // Run was turned off while it had the focus: the focus went on,
+            // to Stop and then to the result, never to the page's body.
+            assert.equal(await page.evaluate(() => document.activeElement.id), 'single-result');
+            // Ctrl+Enter runs from within the text box.
+            await page.focus('#text');
+            await page.keyboard.press('Control+End');
+            await page.keyboard.type(' 7');
+            const done = await page.evaluate(() => performance.getEntriesByName('tolve-batch-done').length);
+            await page.keyboard.press('Control+Enter');
+            await page.waitForFunction((count) => performance.getEntriesByName('tolve-batch-done').length > count, done);
+            assert.equal(await page.inputValue('#text'), '6\n1 1 1 1 1 1\n 7', 'Ctrl+Enter adds no line');
+            assert.equal(await page.textContent('#single-result'), '1.00');
+            assert.equal(await page.evaluate(() => document.activeElement.id), 'single-result');
+            // The arrow keys move between the choices of tolve.in; the line
+            // end of typed text shows only while the text box is the source.
+            await page.focus('#more-options');
+            await page.keyboard.press('Enter');
+            assert.equal(await page.isVisible('#line-end-crlf'), true);
+            assert.equal(await page.isVisible('#existing-out'), true);
             await page.focus('#source-text');
             await page.keyboard.press('ArrowRight');
             assert.equal(await page.evaluate(() => document.activeElement.id), 'source-files');
             assert.equal(await page.isVisible('#files'), true);
+            assert.equal(await page.isVisible('#folder'), true);
+            assert.equal(await page.isVisible('#line-end-crlf'), false);
+            assert.equal(await page.isVisible('#existing-out'), true);
         } finally {
             await opened.close();
         }
     });
+});
+
+// A sparse file: a gigabyte of zero bytes (blanks) before the example,
+// which takes a run some seconds.
+function slowFile(name) {
+    const file = path.join(scratch, name);
+    const handle = fs.openSync(file, 'w');
+    fs.writeSync(handle, Example, 0, Example.length, 1 << 30);
+    fs.closeSync(handle);
+    return file;
+}
+
+describe('a batch on every worker at once', () => {
+    test('slow files start on all four workers together, no more, and Escape stops them', async () => {
+        // Sixteen processors: the pool takes its limit, four, at once.
+        const opened = await openPage(`${origin}/`, {
+            initScript: () => Object.defineProperty(Navigator.prototype, 'hardwareConcurrency', { get: () => 16 }),
+        });
+        try {
+            const { page } = opened;
+            const files = Array.from({ length: 9 }, (_, i) => slowFile(`in-flight-${i}.in`));
+            await page.setInputFiles('#files', files);
+            const done = await page.evaluate(() => performance.getEntriesByName('tolve-batch-done').length);
+            await page.click('#run');
+            const running = () => page.$$eval('#results-table tbody .status', (cells) => cells.filter((cell) => cell.textContent === 'running').length);
+            // Rows change once a frame: the first frame shows the runs started.
+            await page.waitForFunction(() => [...document.querySelectorAll('#results-table tbody .status')]
+                .filter((cell) => cell.textContent === 'running').length >= 4, null, { timeout: 5000 });
+            const counts = [];
+            for (let i = 0; i < 10; ++i) {
+                counts.push(await running());
+                await page.waitForTimeout(50);
+            }
+            assert.deepEqual(counts, Array(10).fill(4), 'runs in flight, every 50 ms');
+            await page.keyboard.press('Escape');
+            await page.waitForFunction((count) => performance.getEntriesByName('tolve-batch-done').length > count, done);
+            const rows = await readTable(page);
+            assert.deepEqual(rows.map((row) => row.status), [...Array(4).fill('255'), ...Array(5).fill('not run')]);
+            assert.match(await page.textContent('#status'), /^Finished 4 of 9 runs: 4 with exit status 255\. Stopped by the user\.$/);
+            assert.notEqual(await page.evaluate(() => document.activeElement.tagName), 'BODY');
+        } finally {
+            await opened.close();
+        }
+    });
+});
+
+// A tree as a user keeps runs: one tolve.in in each run's folder.
+function makeTree(root, rings) {
+    const runs = [];
+    const add = (folder, bytes) => {
+        fs.mkdirSync(path.join(root, folder), { recursive: true });
+        fs.writeFileSync(path.join(root, folder, 'tolve.in'), bytes);
+        runs.push(folder);
+    };
+    let next = 0;
+    const ring = () => rings[next++ % rings.length].bytes;
+    add('.', ring());  // at the top: the run takes the folder's name
+    for (let i = 1; i <= 20; ++i) {
+        add(`round1/test${String(i).padStart(2, '0')}`, ring());
+    }
+    for (let i = 1; i <= 15; ++i) {
+        add(`round2/a/test${String(i).padStart(2, '0')}`, ring());  // the same leaf names as round1's
+    }
+    add('round2/b/deep/er/still', ring());
+    add('round2/b', ring());
+    add('Case', ring());
+    add('case', ring());  // one folder with Case on Windows and macOS
+    add('odd: name', ring());
+    add('odd_ name', ring());
+    for (let i = 1; i <= 8; ++i) {
+        add(`round3/${'long'.repeat(8)}-${i}`, ring());
+    }
+    // No runs: a folder without tolve.in, other files beside a tolve.in,
+    // and what an earlier run left.
+    fs.mkdirSync(path.join(root, 'notes'), { recursive: true });
+    fs.writeFileSync(path.join(root, 'notes', 'readme.txt'), 'not a ring');
+    fs.writeFileSync(path.join(root, 'round1', 'test01', 'tolve.out'), 'stale\r\n');
+    fs.writeFileSync(path.join(root, 'round1', 'test02', 'TOLVE.IN.bak'), '3 1 1 1');
+    return runs;
+}
+
+const ReadResults = `
+import csv, io, json, sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as z:
+    names = [i.filename for i in z.infolist()]
+    rows = list(csv.reader(io.StringIO(z.read("results.csv").decode("utf-8"), newline=""), strict=True))
+    print(json.dumps({"names": names, "rows": rows}))
+`;
+
+function readResults(zipPath) {
+    const run = spawnSync('python3', ['-c', ReadResults, zipPath], { encoding: 'utf8' });
+    assert.equal(run.status, 0, run.stderr);
+    return JSON.parse(run.stdout);
+}
+
+const asText = (bytes) => [...bytes].map((byte) => (byte === 13 ? '<CR>' : byte === 10 ? '<LF>'
+    : byte >= 32 && byte < 127 ? String.fromCharCode(byte) : `<${byte.toString(16).toUpperCase().padStart(2, '0')}>`)).join('');
+
+describe('folders in, folders out', () => {
+    test('a tree of runs and loose files: the zip mirrors the tree, and results.csv is what the native program gave there', async () => {
+        const cases = batchCases();
+        const tree = path.join(scratch, 'tree');
+        const folders = makeTree(tree, cases);
+        const loose = cases.slice(0, 5);
+        // The native program in a copy of the same tree, in each run's folder.
+        const nativeTree = path.join(scratch, 'native-tree');
+        fs.cpSync(tree, nativeTree, { recursive: true });
+        const inTree = new Map();
+        for (const folder of folders) {
+            const directory = path.join(nativeTree, folder);
+            fs.rmSync(path.join(directory, 'tolve.out'), { force: true });
+            const run = spawnSync(native, [], { cwd: directory, env: {} });
+            const out = path.join(directory, 'tolve.out');
+            inTree.set(folder, { out: fs.existsSync(out) ? fs.readFileSync(out) : null, message: run.stdout, status: run.status });
+        }
+        assert.ok(folders.length + loose.length >= 50);
+
+        const opened = await openPage(`${origin}/`);
+        try {
+            const { page } = opened;
+            await page.setInputFiles('#files', loose.map((c) => ({ name: c.name, mimeType: 'text/plain', buffer: c.bytes })));
+            await page.setInputFiles('#folder', tree);
+            const rows = await runAndWait(page);
+            // The loose files first, then the runs of the tree by path.
+            // Two runs never share a name, without regard to case.
+            const shown = ['tree', ...folders.slice(1)].sort((a, b) => (a < b ? -1 : a > b ? 1 : 0));
+            assert.deepEqual(rows.map((row) => row.name), [...loose.map((c) => c.shown), ...shown.map((name) => (name === 'case' ? 'case (2)' : name))]);
+            const zip = await savedBytes(page, '#save-all');
+            const csv = await savedBytes(page, '#save-csv');
+            assert.equal(csv.name, 'results.csv');
+            const { names, rows: records } = readResults(zip.path);
+            // The CSV saved on its own is the zip's.
+            assert.deepEqual(csv.bytes, spawnSync('unzip', ['-p', zip.path, 'results.csv']).stdout);
+            assert.deepEqual(records[0], ['path', 'exit status', 'error number', 'meaning', 'message', 'tolve.out', 'tolve.out in hex']);
+            assert.equal(records.length, 1 + rows.length);
+            // Each run's folder in the zip: its path, made safe and unique
+            // without regard to case.
+            const zipPath = (name) => ({ 'odd: name': 'odd_ name', case: 'case (2)', 'odd_ name': 'odd_ name (2)' }[name] || name);
+            const expectedNames = ['results.csv'];
+            const expected = [
+                ...loose.map((c) => [c.zipFolder, runNative(c.bytes, null)]),
+                ...shown.map((name) => [zipPath(name), inTree.get(name === 'tree' ? '.' : name)]),
+            ];
+            expected.forEach(([folder, result], i) => {
+                const record = records[i + 1];
+                const label = `${folder}: results.csv`;
+                assert.equal(record[0], folder, label);
+                assert.equal(record[1], String(result.status), label);
+                assert.equal(record[2], result.status === 0 ? '' : String(result.status), label);
+                assert.equal(record[3], result.status === 0 ? '' : errorMeaning(result.status), label);
+                assert.equal(record[4], asText(result.message), label);
+                assert.equal(record[5], result.out === null ? 'no file' : result.out.length === 0 ? 'empty' : asText(result.out), label);
+                assert.equal(record[6], result.out === null ? '' : [...result.out].map((byte) => byte.toString(16).toUpperCase().padStart(2, '0')).join(' '), label);
+                if (result.out !== null) {
+                    expectedNames.push(`${folder}/tolve.out`);
+                }
+            });
+            assert.deepEqual([...names].sort(), expectedNames.sort());
+            // Unpacked over a copy of the tree, every tolve.out is the one the
+            // native program wrote there.
+            const over = path.join(scratch, 'unpacked-tree');
+            fs.cpSync(tree, over, { recursive: true });
+            const unpack = spawnSync('unzip', ['-oq', zip.path, '-d', over]);
+            assert.equal(unpack.status, 0, unpack.stderr.toString());
+            for (const folder of folders.filter((name) => !['case', 'odd: name', 'odd_ name'].includes(name))) {
+                const result = inTree.get(folder);
+                const inZip = path.join(over, folder === '.' ? 'tree' : folder, 'tolve.out');
+                if (result.out !== null) {
+                    assert.deepEqual(fs.readFileSync(inZip), result.out, folder);
+                }
+            }
+            assert.deepEqual(opened.problems, []);
+        } finally {
+            await opened.close();
+        }
+    });
+
+    test('2,000 files: every row is what the native program gives', async () => {
+        const cases = batchCases();
+        const directory = path.join(scratch, 'two-thousand');
+        fs.mkdirSync(directory);
+        const files = [];
+        for (let i = 0; i < 2000; ++i) {
+            const c = cases[i % cases.length];
+            // Every tenth ring of its own: N from 3 to 100 random radii.
+            const bytes = i % 10 === 9
+                ? Buffer.from(`${3 + (i % 98)} ${Array.from({ length: 3 + (i % 98) }, (_, j) => ((i * 7919 + j * 104729) % 9973) / 97 + 0.01).join(' ')}`)
+                : c.bytes;
+            files.push({ file: path.join(directory, `ring-${String(i).padStart(4, '0')}.in`), bytes });
+            fs.writeFileSync(files.at(-1).file, bytes);
+        }
+        const opened = await openPage(`${origin}/`);
+        try {
+            const { page } = opened;
+            await page.setInputFiles('#files', files.map((entry) => entry.file));
+            const rows = await runAndWait(page);
+            assert.equal(rows.length, files.length);
+            files.forEach((entry, i) => {
+                assert.equal(rows[i].name, path.basename(entry.file));
+                assertRowShows(rows[i], runNative(entry.bytes, null), rows[i].name);
+            });
+            assert.match(await page.textContent('#summary'), /^2000 runs: /);
+            // Showing failures only hides exactly the rows that ended with 0.
+            await page.check('#failures-only');
+            const visible = await page.$$eval('#results-table tbody tr', (all) => all.filter((row) => row.offsetParent !== null).length);
+            assert.equal(visible, rows.filter((row) => row.status !== '0').length);
+            assert.deepEqual(opened.problems, []);
+        } finally {
+            await opened.close();
+        }
+    });
+});
+
+describe('pictures', () => {
+    for (const [label, viewport] of [['1280', { width: 1280, height: 900 }], ['390', { width: 390, height: 844 }]]) {
+        test(`a single run and a batch's top, ${viewport.width} x ${viewport.height}`, async () => {
+            const opened = await openPage(`${origin}/`, { viewport });
+            try {
+                const { page } = opened;
+                await runAndWait(page);
+                await page.screenshot({ path: path.join(artifacts, `single-run-${label}.png`) });
+                await page.setInputFiles('#files', batchCases().map((c) => ({ name: c.name, mimeType: 'text/plain', buffer: c.bytes })));
+                await runAndWait(page);
+                await page.screenshot({ path: path.join(artifacts, `batch-top-${label}.png`) });
+                // What is seen first: the result after a run, the summary
+                // after a batch, within the window.
+                const inView = await page.evaluate(() => {
+                    const box = document.getElementById('summary').getBoundingClientRect();
+                    return box.top >= 0 && box.bottom <= window.innerHeight;
+                });
+                assert.equal(inView, true);
+            } finally {
+                await opened.close();
+            }
+        });
+    }
 });
