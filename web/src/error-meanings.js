@@ -15,7 +15,7 @@ const ErrorMeanings = [
     { first: 201, last: 201, meaning: 'range check', when: 'N outside -32768..32767, a ring larger than 100 circles, or a negative N' },
     { first: 202, last: 202, meaning: 'stack overflow', when: 'never with this program\'s call depth' },
     { first: 205, last: 205, meaning: 'floating-point overflow', when: 'a result beyond the extended range' },
-    { first: 207, last: 207, meaning: 'invalid floating-point operation', when: 'the square root of a negative number, 0/0 (a zero radius next to a positive one)' },
+    { first: 207, last: 207, meaning: 'invalid floating-point operation', when: 'the square root of a negative number, 0/0: some rings with a zero radius, not all (3 1 1 and 4 1 1 1 give 207, 5 1 1 1 1 gives 0.15, 6 1 1 1 1 1 gives 0.41)' },
     { first: 215, last: 215, meaning: 'arithmetic overflow', when: 'an index that overflows 16 bits (never with the checks before it)' },
     { first: 255, last: 255, meaning: 'user break', when: 'stopped: SIGINT, SIGTERM or SIGHUP, Ctrl-C, Ctrl-Break or closing the console on Windows, or Stop on the page; no message' },
 ];
