@@ -128,9 +128,7 @@ TEST(RunErrors, AMissingInputFileEndsWith2AndLeavesTheOutputFileAlone) {
 
 TEST(RunErrors, AnOutputFileThatCannotBeCreatedEndsWithTheHostCodeAndStaysAsItWas) {
     RunSetup directory;
-    // Made in place: an assignment here draws a false "may be used
-    // uninitialized" from GCC 12 when the file is compiled with the others.
-    directory.input.emplace("3 1 1 1");
+    directory.input = "3 1 1 1";
     directory.prepare = [](const std::string& dir) { mkdir((dir + "/tolve.out").c_str(), 0755); };
     const RunOutcome denied = RunUnderBothArithmetics(directory);
     ExpectRunError(denied, runerror::AccessDenied);
