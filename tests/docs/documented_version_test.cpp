@@ -111,7 +111,7 @@ std::vector<std::string> NamedVersions(const std::string& text) {
     return versions;
 }
 
-std::tuple<int, int, int> Numbers(const std::string& version) {
+std::tuple<int, int, int> VersionNumbers(const std::string& version) {
     int major = 0, minor = 0, patch = 0;
     char dot = 0;
     std::istringstream(version) >> major >> dot >> minor >> dot >> patch;
@@ -123,7 +123,7 @@ TEST(DocumentedVersion, TheChangelogStartsWithThisVersionAndGoesBackInTime) {
     ASSERT_FALSE(releases.empty()) << "CHANGELOG.md has no \"## [version] - date\" section";
     EXPECT_EQ(releases.front().version, TOLVE_VERSION) << "the newest section of CHANGELOG.md";
     for (size_t i = 1; i < releases.size(); ++i) {
-        EXPECT_GT(Numbers(releases[i - 1].version), Numbers(releases[i].version))
+        EXPECT_GT(VersionNumbers(releases[i - 1].version), VersionNumbers(releases[i].version))
             << releases[i - 1].version << " stands above " << releases[i].version;
         EXPECT_GE(releases[i - 1].date, releases[i].date) << releases[i - 1].version << " is older than "
                                                           << releases[i].version;

@@ -32,8 +32,8 @@ constexpr long MemorySlackKilobytes = 512;
 // megabytes, and where its compiler's work peaks varies by about a
 // megabyte from run to run. Whatever grew with the input would show as
 // many megabytes.
-constexpr size_t BaselineBlanks = TestingWasmProgram ? size_t{4} << 20 : 0;
-constexpr long BaselineSlackKilobytes = TestingWasmProgram ? 4 * MemorySlackKilobytes : MemorySlackKilobytes;
+size_t BaselineBlanks() { return TestingWasmProgram() ? size_t{4} << 20 : 0; }
+long BaselineSlackKilobytes() { return TestingWasmProgram() ? 4 * MemorySlackKilobytes : MemorySlackKilobytes; }
 
 // The peak memory of the process so far (its high-water mark since it
 // started the program), or -1.
@@ -138,7 +138,7 @@ class BoundedInput : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { signal(SIGPIPE, SIG_IGN); }
     void SetUp() override {
-        if (TestingWindowsProgram) {
+        if (TestingWindowsProgram()) {
             GTEST_SKIP() << "Wine opens a FIFO without waiting for its writer and reads its end at once; "
                             "how much is read is tested in-process there";
         }
@@ -194,10 +194,10 @@ TEST_F(BoundedInput, AnEndlessStreamIsReadOnlyUpToTheRing) {
 }
 
 TEST_F(BoundedInput, BlanksBeforeNDoNotGrowTheMemory) {
-    const long before = PeakAfter(BaselineBlanks);
-    const long many = PeakAfter(BaselineBlanks + (size_t{16} << 20));
-    EXPECT_LT(many, before + BaselineSlackKilobytes)
-        << "after 16 MB more blanks; after " << BaselineBlanks << " bytes of blanks: " << before << " kB";
+    const long before = PeakAfter(BaselineBlanks());
+    const long many = PeakAfter(BaselineBlanks() + (size_t{16} << 20));
+    EXPECT_LT(many, before + BaselineSlackKilobytes())
+        << "after 16 MB more blanks; after " << BaselineBlanks() << " bytes of blanks: " << before << " kB";
 }
 
 // A gigabyte of blanks before N. Run with TOLVE_BIG_TESTS=1 (ctest -L big);
@@ -206,14 +206,14 @@ TEST_F(BoundedInput, AGigabyteOfBlanksBeforeN) {
     if (std::getenv("TOLVE_BIG_TESTS") == nullptr) {
         GTEST_SKIP() << "set TOLVE_BIG_TESTS=1 to read a gigabyte";
     }
-    const long none = PeakAfter(BaselineBlanks);
+    const long none = PeakAfter(BaselineBlanks());
     const auto start = std::chrono::steady_clock::now();
     const long gigabyte = PeakAfter(size_t{1} << 30);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(gigabyte, none + BaselineSlackKilobytes)
-        << "after a gigabyte of blanks; after " << BaselineBlanks << " bytes of blanks: " << none << " kB";
+    EXPECT_LT(gigabyte, none + BaselineSlackKilobytes())
+        << "after a gigabyte of blanks; after " << BaselineBlanks() << " bytes of blanks: " << none << " kB";
     std::printf("a gigabyte of blanks before N: %.2f s, peak %ld kB (%ld kB after %zu bytes of blanks)\n",
-                elapsed.count(), gigabyte, none, BaselineBlanks);
+                elapsed.count(), gigabyte, none, BaselineBlanks());
 }
 
 // A "tolve.in" larger than any 32-bit file offset: the ring at its front,

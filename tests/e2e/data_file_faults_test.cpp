@@ -115,7 +115,7 @@ TEST(DataFileFaults, InputFileFaultsEndBeforeTheOutputFileIsTouched) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (TestingWindowsProgram && !c.underWine) {
+        if (TestingWindowsProgram() && !c.underWine) {
             continue;
         }
         RunSetup setup;
@@ -151,7 +151,7 @@ TEST(DataFileFaults, TheOutputFileIsEmptiedBeforeReadingFails) {
 }
 
 TEST(DataFileFaults, AFullDiskGives101) {
-    if (TestingWindowsProgram) {
+    if (TestingWindowsProgram()) {
         GTEST_SKIP() << "a file size limit ends Wine's own server; a full disk is a scripted fault there";
     }
     struct Case {
@@ -181,7 +181,7 @@ TEST(DataFileFaults, AFullDeviceGives101) {
     if (access("/dev/full", W_OK) != 0) {
         GTEST_SKIP() << "no /dev/full";
     }
-    if (TestingWasmProgram) {
+    if (TestingWasmProgram()) {
         GTEST_SKIP() << "/dev/full lies outside the granted directory, where WASI reaches no device; a full "
                         "device is a scripted fault there";
     }

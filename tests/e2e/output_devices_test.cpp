@@ -19,7 +19,7 @@ namespace {
 const std::string ExampleRing = "6 1 1 1 1 1 1";
 
 TEST(OutputDevices, ALinkToTheNullDeviceAsTolveOutTakesTheLine) {
-    if (TestingWindowsProgram) {
+    if (TestingWindowsProgram()) {
         GTEST_SKIP() << "a symbolic link to /dev/null is POSIX's; the Windows program's devices are tested in its unit tests";
     }
     RunSetup setup;
@@ -35,7 +35,7 @@ TEST(OutputDevices, ALinkToTheNullDeviceAsTolveOutTakesTheLine) {
     const RunOutcome outcome = RunUnderBothArithmetics(setup);
     EXPECT_EQ(outcome.terminatingSignal, 0);
     EXPECT_EQ(target, "/dev/null") << "the link is still there, pointing where it pointed";
-    if (TestingWasmProgram) {
+    if (TestingWasmProgram()) {
         // The module reaches nothing outside its directory: a link that
         // leads out is refused, as access denied.
         ExpectRunError(outcome, runerror::AccessDenied, "tolve.out a link out of the directory");
@@ -83,7 +83,7 @@ private:
 };
 
 TEST(OutputDevices, AFifoAsTolveOutGivesItsReaderTheLine) {
-    if (TestingWindowsProgram) {
+    if (TestingWindowsProgram()) {
         GTEST_SKIP() << "a FIFO is POSIX's; the Windows program's devices are tested in its unit tests";
     }
     for (const char* arithmetic : {"87=y", "87=N"}) {
@@ -111,7 +111,7 @@ TEST(OutputDevices, AFifoAsTolveOutGivesItsReaderTheLine) {
 // The standard output a terminal, which the program's own standard output
 // channel finds to be a device at start-up; the message reaches it whole.
 TEST(OutputDevices, AMessageReachesAStandardOutputThatIsATerminal) {
-    if (TestingWindowsProgram) {
+    if (TestingWindowsProgram()) {
         GTEST_SKIP() << "a pseudo-terminal is POSIX's; Wine puts a console of its own in between";
     }
     if (access("/dev/ptmx", R_OK | W_OK) != 0) {
@@ -130,7 +130,7 @@ TEST(OutputDevices, AMessageReachesAStandardOutputThatIsATerminal) {
 }
 
 TEST(OutputDevices, ALinkToATerminalAsTolveOutShowsTheLine) {
-    if (TestingWindowsProgram) {
+    if (TestingWindowsProgram()) {
         GTEST_SKIP() << "a pseudo-terminal is POSIX's; Wine puts a console of its own in between";
     }
     if (access("/dev/ptmx", R_OK | W_OK) != 0) {
@@ -148,7 +148,7 @@ TEST(OutputDevices, ALinkToATerminalAsTolveOutShowsTheLine) {
         };
         const RunOutcome outcome = RunTolve(setup);
         EXPECT_EQ(outcome.terminatingSignal, 0);
-        if (TestingWasmProgram) {
+        if (TestingWasmProgram()) {
             ExpectRunError(outcome, runerror::AccessDenied, "tolve.out a link out of the directory");
             EXPECT_EQ(terminal.ReadToTheEnd(), "");
             continue;

@@ -133,10 +133,10 @@ TEST(RunErrors, AnOutputFileThatCannotBeCreatedEndsWithTheHostCodeAndStaysAsItWa
     const RunOutcome denied = RunUnderBothArithmetics(directory);
     ExpectRunError(denied, runerror::AccessDenied);
 
-    if (TestingWindowsProgram) {
+    if (TestingWindowsProgram()) {
         GTEST_SKIP() << "Wine does not run under a low limit of open handles; 4 is a scripted fault there";
     }
-    if (TestingWasmProgram) {
+    if (TestingWasmProgram()) {
         GTEST_SKIP() << "Node does not start under a low limit of open handles, and the module's handles are the "
                         "runner's; 4 is a scripted fault there";
     }
@@ -159,7 +159,7 @@ TEST(RunErrors, AnOutputFileThatCannotBeCreatedEndsWithTheHostCodeAndStaysAsItWa
 }
 
 TEST(RunErrors, AFullDiskWhenTheLineIsWrittenEndsWith101AndKeepsWhatWasWritten) {
-    if (TestingWindowsProgram) {
+    if (TestingWindowsProgram()) {
         GTEST_SKIP() << "a file size limit ends Wine's own server; a full disk is a scripted fault there";
     }
     const std::pair<unsigned long, const char*> limits[] = {{0, ""}, {3, "0.1"}};

@@ -22,6 +22,58 @@ namespace tolve::e2e {
 
 namespace {
 
+// The program under test and how it is started, read once from the
+// environment (run_tolve.h), the build's own by default.
+struct ProgramUnderTest {
+    std::string program;
+    std::string probe;
+    std::vector<std::string> prefix;
+};
+
+std::optional<std::string> EnvironmentEntry(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    return std::string(value);
+}
+
+// The probe in tests/ beside a program, with the program's suffix (.exe).
+std::string ProbeBeside(const std::string& program) {
+    const std::filesystem::path path(program);
+    return (path.parent_path() / "tests" / ("tolve_arithmetic_probe" + path.extension().string())).string();
+}
+
+ProgramUnderTest ReadProgramUnderTest() {
+    ProgramUnderTest underTest;
+    const std::optional<std::string> program = EnvironmentEntry("TOLVE_E2E_PROGRAM");
+    const bool elsewhere = program && !program->empty();
+    underTest.program = elsewhere ? *program : TOLVE_BINARY;
+    const std::optional<std::string> probe = EnvironmentEntry("TOLVE_E2E_PROBE");
+    if (probe && !probe->empty()) {
+        underTest.probe = *probe;
+    } else {
+        underTest.probe = elsewhere ? ProbeBeside(underTest.program) : TOLVE_ARITHMETIC_PROBE;
+    }
+    const std::optional<std::string> prefix = EnvironmentEntry("TOLVE_E2E_RUN_PREFIX");
+    std::istringstream words(prefix ? *prefix : TOLVE_RUN_PREFIX);
+    for (std::string word; words >> word;) {
+        underTest.prefix.push_back(word);
+    }
+    // The tests start the first word without a search of PATH.
+    if (!underTest.prefix.empty() && underTest.prefix.front().find('/') == std::string::npos) {
+        if (const std::optional<std::string> found = ProgramOnPath(underTest.prefix.front())) {
+            underTest.prefix.front() = *found;
+        }
+    }
+    return underTest;
+}
+
+const ProgramUnderTest& UnderTest() {
+    static const ProgramUnderTest underTest = ReadProgramUnderTest();
+    return underTest;
+}
+
 std::string MakeDirectory() {
     std::string pattern = (std::filesystem::temp_directory_path() / "tolve-e2e-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
@@ -150,16 +202,8 @@ std::vector<std::string> ChildEnvironment(const RunSetup& setup) {
 // binary is for another processor.
 std::vector<std::string> ChildCommand(const RunSetup& setup) {
     std::vector<std::string> words = setup.launcher;
-    std::istringstream prefix(TOLVE_RUN_PREFIX);
-    for (std::string word; prefix >> word;) {
-        words.push_back(word);
-    }
-    if (!setup.program.empty()) {
-        words.push_back(setup.program);
-    } else {
-        const char* elsewhere = std::getenv("TOLVE_E2E_BINARY");
-        words.emplace_back(elsewhere != nullptr && *elsewhere != '\0' ? elsewhere : TOLVE_BINARY);
-    }
+    words.insert(words.end(), UnderTest().prefix.begin(), UnderTest().prefix.end());
+    words.push_back(setup.program.empty() ? UnderTest().program : setup.program);
     words.insert(words.end(), setup.arguments.begin(), setup.arguments.end());
     return words;
 }
@@ -377,15 +421,21 @@ RunOutcome RunTolve(const RunSetup& setup) {
     return outcome;
 }
 
-std::string RunPrefix() { return TOLVE_RUN_PREFIX; }
+bool TestingWindowsProgram() { return UnderTest().program.ends_with(".exe"); }
 
-std::string ArithmeticProbe() { return TOLVE_ARITHMETIC_PROBE; }
+bool TestingWasmProgram() { return UnderTest().program.ends_with(".wasm"); }
 
-bool RunsBehindAPrefix() {
-    std::istringstream prefix(TOLVE_RUN_PREFIX);
-    std::string word;
-    return static_cast<bool>(prefix >> word);
+std::string RunPrefix() {
+    std::string words;
+    for (const std::string& word : UnderTest().prefix) {
+        words += (words.empty() ? "" : " ") + word;
+    }
+    return words;
 }
+
+std::string ArithmeticProbe() { return UnderTest().probe; }
+
+bool RunsBehindAPrefix() { return !UnderTest().prefix.empty(); }
 
 std::optional<std::string> ProgramOnPath(const std::string& name) {
     const char* path = std::getenv("PATH");

@@ -15,16 +15,25 @@ namespace tolve::e2e {
 using testing::IsRunErrorMessage;
 using testing::LocationIn;
 
-// Whether the program under test is the Windows one, started through Wine.
-// Tests that need means only POSIX has (FIFOs, links, resource limits, the
-// signals behind SIGTERM) leave it out there, each saying why.
-constexpr bool TestingWindowsProgram = TOLVE_E2E_WINDOWS;
+// The program under test, its arithmetic probe and the words before both
+// are read from the environment when the tests start, so that one build of
+// the tests serves every program: TOLVE_E2E_PROGRAM (by default this
+// build's tolve), TOLVE_E2E_PROBE (by default the one in tests/ beside the
+// program, with the program's suffix), TOLVE_E2E_RUN_PREFIX (when set, in
+// place of the prefix the build was given: an emulator, Wine's loader, the
+// Node runner). A first word without a slash is looked up in PATH.
 
-// Whether the program under test is the WebAssembly one, started through
-// the Node runner, which holds it on a thread of its own and grants it the
-// run's directory alone: what lies outside (devices such as /dev/full) it
-// cannot reach, and its handles are the runner's.
-constexpr bool TestingWasmProgram = TOLVE_E2E_WASM;
+// Whether the program under test is the Windows one (its name ends in
+// .exe), started through Wine. Tests that need means only POSIX has (FIFOs,
+// links, resource limits, the signals behind SIGTERM) leave it out there,
+// each saying why.
+bool TestingWindowsProgram();
+
+// Whether the program under test is the WebAssembly one (.wasm), started
+// through the Node runner, which holds it on a thread of its own and grants
+// it the run's directory alone: what lies outside (devices such as
+// /dev/full) it cannot reach, and its handles are the runner's.
+bool TestingWasmProgram();
 
 struct RunSetup {
     // The program started in place of tolve, through the same prefix, and
@@ -116,10 +125,9 @@ private:
     std::string name_;
 };
 
-// The binary is the one this build made, or the one the environment entry
-// TOLVE_E2E_BINARY names (a copy that another user may run), started
-// through the prefix the build was given (TOLVE_RUN_PREFIX: an emulator,
-// Wine's loader), or setup.program in its place.
+// The program under test (TOLVE_E2E_PROGRAM, or this build's), started
+// through the prefix (TOLVE_E2E_RUN_PREFIX, or the build's), or
+// setup.program in its place.
 RunOutcome RunTolve(const RunSetup& setup);
 
 // The prefix, and the arithmetic probe built for the same host as the

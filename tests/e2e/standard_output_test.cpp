@@ -50,7 +50,7 @@ TEST(StandardOutput, WithStandardHandlesClosedOrBrokenTheExitStatusIsStillTheErr
         {"101" + Repeated(" 1", 101, ""), runerror::RangeCheck},
     };
     for (const StandardHandles& handles : unusualHandles) {
-        if (TestingWindowsProgram && handles.inputClosed && handles.outputClosed) {
+        if (TestingWindowsProgram() && handles.inputClosed && handles.outputClosed) {
             continue;  // Wine cannot start without its standard input and output
         }
         for (const auto& [input, number] : failures) {
@@ -70,7 +70,7 @@ TEST(StandardOutput, WithStandardHandlesClosedOrBrokenTheExitStatusIsStillTheErr
 
 TEST(StandardOutput, WithStandardHandlesClosedOrBrokenANormalRunWritesItsLineAndEndsWithZero) {
     for (const StandardHandles& handles : unusualHandles) {
-        if (TestingWindowsProgram && handles.inputClosed && handles.outputClosed) {
+        if (TestingWindowsProgram() && handles.inputClosed && handles.outputClosed) {
             continue;  // Wine cannot start without its standard input and output
         }
         const RunOutcome outcome = RunUnderBothArithmetics(WithHandles(handles, "3 1 1 1"));

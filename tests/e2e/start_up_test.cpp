@@ -25,7 +25,7 @@ struct Tracer {
 };
 
 Tracer FindTracer() {
-    if (TestingWindowsProgram || RunsBehindAPrefix()) {
+    if (TestingWindowsProgram() || RunsBehindAPrefix()) {
         return {"", "the program runs behind a prefix (an emulator, Wine), which strace would trace in its place"};
     }
     const std::optional<std::string> strace = ProgramOnPath("strace");

@@ -47,7 +47,7 @@ bool CatchesSignal(int pid, int signalNumber) {
 // runs, and SIGHUP only once the script has put its handling of all three
 // in place: for the WebAssembly program, SIGHUP tells.
 bool TakesBreak(int pid, int signalNumber) {
-    return CatchesSignal(pid, signalNumber) && (!TestingWasmProgram || CatchesSignal(pid, SIGHUP));
+    return CatchesSignal(pid, signalNumber) && (!TestingWasmProgram() || CatchesSignal(pid, SIGHUP));
 }
 
 // The scheduler state: 'R' running, 'S' sleeping in a call that waits.
@@ -116,7 +116,7 @@ const Break breaks[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIG
 // SIGHUP (Ctrl-Break and closing the console are tested in the Windows
 // unit tests).
 std::span<const Break> BreaksTaken() {
-    return TestingWindowsProgram ? std::span<const Break>(breaks, 1) : std::span<const Break>(breaks);
+    return TestingWindowsProgram() ? std::span<const Break>(breaks, 1) : std::span<const Break>(breaks);
 }
 
 TEST(UserBreak, WhileBlockedReadingAnInputThatHasNotEnded) {
@@ -218,7 +218,7 @@ TEST(UserBreak, BreaksDuringTheEndChangeNothing) {
         for (const Break& userBreak : BreaksTaken()) {
             kill(pid, userBreak.signalNumber);
         }
-        if (!TestingWindowsProgram && !TestingWasmProgram) {
+        if (!TestingWindowsProgram() && !TestingWasmProgram()) {
             EXPECT_TRUE(WaitUntil([&] { return Pending(pid, SIGINT) && Pending(pid, SIGTERM) && Pending(pid, SIGHUP); }))
                 << "the breaks did not arrive while the program was writing";
         } else {
@@ -240,10 +240,10 @@ TEST(UserBreak, BreaksDuringTheEndChangeNothing) {
 // 255 and before "tolve.out" is created; SIGPIPE, ignored from the start,
 // changes nothing.
 TEST(UserBreak, ABreakPendingAtTheStartEndsTheProgramInStartUpWith255) {
-    if (TestingWindowsProgram) {
+    if (TestingWindowsProgram()) {
         GTEST_SKIP() << "Wine takes a signal held back from the start itself; the program never sees it";
     }
-    if (TestingWasmProgram) {
+    if (TestingWasmProgram()) {
         GTEST_SKIP() << "Node starts before the runner and takes a break held back from the start in its own "
                         "start, before the runner can catch it";
     }
@@ -293,11 +293,11 @@ RunSetup WaitingForTheRestOfTheInput(const std::string& first, const std::string
 // (as whoever started it asked): one that comes while the program waits
 // for its input changes nothing, and the run ends normally.
 TEST(UserBreak, ABreakSignalIgnoredFromTheStartStaysIgnored) {
-    if (TestingWindowsProgram) {
+    if (TestingWindowsProgram()) {
         GTEST_SKIP() << "Wine catches these signals itself, whatever the process inherited (the Windows "
                         "program keeps an inherited Ctrl-C ignore: Win32ProcessTest)";
     }
-    if (TestingWasmProgram) {
+    if (TestingWasmProgram()) {
         GTEST_SKIP() << "Node sets every signal's handling anew at its start, before the runner, so what the "
                         "process inherited is gone (the README says so)";
     }
@@ -321,10 +321,10 @@ TEST(UserBreak, ABreakSignalIgnoredFromTheStartStaysIgnored) {
 // The same as nohup starts a program: a hang-up while it waits changes
 // nothing.
 TEST(UserBreak, UnderNohupAHangUpChangesNothing) {
-    if (TestingWindowsProgram) {
+    if (TestingWindowsProgram()) {
         GTEST_SKIP() << "Wine takes SIGHUP itself, whatever the process inherited";
     }
-    if (TestingWasmProgram) {
+    if (TestingWasmProgram()) {
         GTEST_SKIP() << "Node sets every signal's handling anew at its start, before the runner, so the "
                         "ignored hang-up is gone (the README says so)";
     }
@@ -347,7 +347,7 @@ TEST(UserBreak, UnderNohupAHangUpChangesNothing) {
 }
 
 TEST(UserBreak, WhileWaitingForAWriterToOpenTheInput) {
-    if (TestingWindowsProgram) {
+    if (TestingWindowsProgram()) {
         GTEST_SKIP() << "Wine opens a FIFO without waiting for its writer";
     }
     if (!ProcAvailable()) {

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-extern char** environ;
+extern "C" char** environ;
 
 namespace tolve::testing {
 

@@ -15,7 +15,8 @@ namespace tolve {
 namespace {
 
 using testing::Arithmetic;
-using testing::FileCall;
+// The scripted files' calls, by a name of their own: the host's are FileCall.
+using ScriptedCall = testing::FileCall;
 using testing::ScriptedFiles;
 
 class ReadNumberTest : public ::testing::TestWithParam<Arithmetic> {
@@ -123,7 +124,7 @@ TEST_P(ReadNumberTest, ATokenAcrossTwoBlocksIsOneToken) {
     for (size_t start = 120; start < 128; ++start) {
         Open(std::string(start, ' ') + "12345678 2.675");
         EXPECT_EQ(ReadInteger(Input), 12345678) << start;
-        EXPECT_EQ(files->Count(FileCall::Read), 2) << start;
+        EXPECT_EQ(files->Count(ScriptedCall::Read), 2) << start;
     }
     Open(std::string(125, '\n') + "2.675e-1 3");
     EXPECT_TRUE(SameBits(ReadReal(Input), Real("2.675e-1")));
@@ -163,7 +164,7 @@ TEST_P(ReadNumberTest, APendingIoResultConsumesNothing) {
     EXPECT_EQ(ReadInteger(Input), 0);
     EXPECT_TRUE(SameBits(ReadReal(Input), PositiveZero));
     EXPECT_EQ(IoResult, runerror::AccessDenied);
-    EXPECT_EQ(files->Count(FileCall::Read), 0);
+    EXPECT_EQ(files->Count(ScriptedCall::Read), 0);
     EXPECT_EQ(Input.position, 0);
     IoResult = 0;
     EXPECT_EQ(ReadInteger(Input), 5);
@@ -188,20 +189,20 @@ TEST_P(ReadNumberTest, AChannelNotReadingGives104) {
 // is cut short at the offset.
 TEST_P(ReadNumberTest, AReadFailureEndsTheScan) {
     Open(std::string(130, ' ') + "12345");
-    files->Limit(FileCall::Read, 2, 5);
-    files->FailFrom(FileCall::Read, 3, runerror::ReadFault);
+    files->Limit(ScriptedCall::Read, 2, 5);
+    files->FailFrom(ScriptedCall::Read, 3, runerror::ReadFault);
     EXPECT_EQ(ReadInteger(Input), 123);
     EXPECT_EQ(IoResult, runerror::ReadFault);
 
     Open(std::string(130, ' ') + "1.5e3");
-    files->Limit(FileCall::Read, 2, 6);
-    files->FailFrom(FileCall::Read, 3, runerror::ReadFault);
+    files->Limit(ScriptedCall::Read, 2, 6);
+    files->FailFrom(ScriptedCall::Read, 3, runerror::ReadFault);
     EXPECT_TRUE(SameBits(ReadReal(Input), PositiveZero));
     EXPECT_EQ(IoResult, runerror::InvalidNumber) << "1.5e is invalid";
 
     Open("   7");
-    files->Limit(FileCall::Read, 1, 2);
-    files->FailFrom(FileCall::Read, 2, runerror::ReadFault);
+    files->Limit(ScriptedCall::Read, 1, 2);
+    files->FailFrom(ScriptedCall::Read, 2, runerror::ReadFault);
     EXPECT_EQ(ReadInteger(Input), 0);
     EXPECT_EQ(IoResult, runerror::ReadFault);
 }
@@ -211,12 +212,12 @@ TEST_P(ReadNumberTest, AReadFailureEndsTheScan) {
 // the host's code: "12x" of "12x45".
 TEST_P(ReadNumberTest, AReadFailureInsideAnInvalidIntegerTokenGives106) {
     Open(std::string(130, ' ') + "12x45 7");
-    files->Limit(FileCall::Read, 2, 5);
-    files->FailFrom(FileCall::Read, 3, runerror::ReadFault);
+    files->Limit(ScriptedCall::Read, 2, 5);
+    files->FailFrom(ScriptedCall::Read, 3, runerror::ReadFault);
     EXPECT_EQ(ReadInteger(Input), 0);
     EXPECT_EQ(IoResult, runerror::InvalidNumber);
     EXPECT_EQ(Input.position, Input.end) << "the part that came is consumed";
-    EXPECT_EQ(files->Count(FileCall::Read), 3);
+    EXPECT_EQ(files->Count(ScriptedCall::Read), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothArithmetics, ReadNumberTest,

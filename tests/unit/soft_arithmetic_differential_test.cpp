@@ -199,8 +199,10 @@ class SoftAgainstX87 : public ::testing::Test {
 protected:
     void SetUp() override { x87::Initialize(); }
 
-    template <typename Soft, typename Hard>
-    void RunBinary(uint64_t seed, Soft soft, Hard hard) {
+    // The operations by their type on values, which picks them out among
+    // those of the same name on registers.
+    template <typename SoftResult, typename HardResult>
+    void RunBinary(uint64_t seed, SoftResult (*soft)(Extended, Extended), HardResult (*hard)(Extended, Extended)) {
         OperandSource source(seed);
         const long count = CaseCount();
         long failures = 0;
@@ -216,8 +218,8 @@ protected:
         EXPECT_EQ(failures, 0) << "of " << count << " cases";
     }
 
-    template <typename Soft, typename Hard>
-    void RunUnary(uint64_t seed, Soft soft, Hard hard) {
+    template <typename SoftResult, typename HardResult>
+    void RunUnary(uint64_t seed, SoftResult (*soft)(Extended), HardResult (*hard)(Extended)) {
         OperandSource source(seed);
         const long count = CaseCount();
         long failures = 0;

@@ -24,7 +24,7 @@ constexpr Extended E(uint16_t signExponent, uint64_t significand) {
     return Extended::FromFields(signExponent, significand);
 }
 
-class SoftPartialArcTanCases : public testing::TestWithParam<ArcTanCase> {};
+class SoftPartialArcTanCases : public ::testing::TestWithParam<ArcTanCase> {};
 
 TEST_P(SoftPartialArcTanCases, GivesExpectedBitsAndFlags) {
     const ArcTanCase& c = GetParam();
@@ -38,7 +38,7 @@ TEST_P(SoftPartialArcTanCases, GivesExpectedBitsAndFlags) {
 // never raise the denormal flag.
 INSTANTIATE_TEST_SUITE_P(
     ResultIsX, SoftPartialArcTanCases,
-    testing::Values(
+    ::testing::Values(
         ArcTanCase{"SmallestDenormal", E(0x0000, 1), E(0x0000, 1), fpflag::Precision},
         ArcTanCase{"LargestDenormal", E(0x0000, 0x7FFFFFFFFFFFFFFFull), E(0x0000, 0x7FFFFFFFFFFFFFFFull),
                    fpflag::Precision},
@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Series, SoftPartialArcTanCases,
-    testing::Values(
+    ::testing::Values(
         // x^3/3 is a third of the unit below 2^-32: still x.
         ArcTanCase{"TwoToMinus32", E(0x3FDF, 0x8000000000000000ull), E(0x3FDF, 0x8000000000000000ull),
                    fpflag::Precision},
@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     TableSteps, SoftPartialArcTanCases,
-    testing::Values(
+    ::testing::Values(
         // 1/256 lies halfway between the steps 0 and 1/128, at the farthest
         // reach of the first one.
         ArcTanCase{"OneIn256", E(0x3FF7, 0x8000000000000000ull), E(0x3FF6, 0xFFFFAAAADDDDB94Cull),
@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Zeros are exact; what lies outside the domain is an invalid operation.
 INSTANTIATE_TEST_SUITE_P(
     DomainEdges, SoftPartialArcTanCases,
-    testing::Values(ArcTanCase{"PositiveZero", PositiveZero, PositiveZero, 0},
+    ::testing::Values(ArcTanCase{"PositiveZero", PositiveZero, PositiveZero, 0},
                     ArcTanCase{"NegativeZero", NegativeZero, NegativeZero, 0},
                     ArcTanCase{"One", One, DefaultNaN, fpflag::Invalid},
                     ArcTanCase{"Two", Two, DefaultNaN, fpflag::Invalid},

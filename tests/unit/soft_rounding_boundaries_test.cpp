@@ -31,7 +31,9 @@
 #include "host/x87_unit.h"
 #endif
 
-namespace tolve {
+// A namespace of its own: its short names of flags and fields (P, U, O, X)
+// are those of other files of the suite, which may be compiled with it.
+namespace tolve::rounding_boundaries {
 namespace {
 
 using testing::ExactInteger;
@@ -600,4 +602,4 @@ TEST(SoftRoundingBoundaries, SquareRootsBesideTheMidpoint) {
 }
 
 }  // namespace
-}  // namespace tolve
+}  // namespace tolve::rounding_boundaries

@@ -16,7 +16,8 @@
 namespace tolve {
 namespace {
 
-using testing::FileCall;
+// The scripted files' calls, by a name of their own: the host's are FileCall.
+using ScriptedCall = testing::FileCall;
 using testing::ScriptedFiles;
 
 void Write(TextChannel& channel, const std::string& text) { WriteChars(channel, text.data(), text.size()); }
@@ -30,7 +31,7 @@ std::string Token(TextChannel& channel) {
 
 std::vector<int> WriteSizes(const ScriptedFiles& files) {
     std::vector<int> sizes;
-    for (const auto& call : files.Calls(FileCall::Write)) {
+    for (const auto& call : files.Calls(ScriptedCall::Write)) {
         sizes.push_back(call.requested);
     }
     return sizes;
@@ -131,11 +132,11 @@ TEST_F(TextChannelTest, OpenForReadingStartsAtTheFirstBlockWithoutAskingForADevi
     EXPECT_EQ(channel.mode, ChannelMode::Reading);
     EXPECT_EQ(channel.position, 0);
     EXPECT_EQ(channel.end, 0);
-    ASSERT_EQ(files.Count(FileCall::OpenForReading), 1);
+    ASSERT_EQ(files.Count(ScriptedCall::OpenForReading), 1);
     EXPECT_EQ(files.Log()[0].name, "tolve.in");
     EXPECT_EQ(channel.handle, files.Log()[0].handle);
-    EXPECT_EQ(files.Count(FileCall::IsDevice), 0);
-    EXPECT_EQ(files.Count(FileCall::Read), 0) << "opening reads nothing";
+    EXPECT_EQ(files.Count(ScriptedCall::IsDevice), 0);
+    EXPECT_EQ(files.Count(ScriptedCall::Read), 0) << "opening reads nothing";
     EXPECT_EQ(Token(channel), "3");
 }
 
@@ -150,8 +151,8 @@ TEST_F(TextChannelTest, OpenForWritingEmptiesAnExistingFileAtOnceAndAsksForADevi
     EXPECT_EQ(channel.mode, ChannelMode::Writing);
     EXPECT_EQ(files.Contents("tolve.out"), "");
     EXPECT_FALSE(channel.isDevice);
-    ASSERT_EQ(files.Calls(FileCall::IsDevice).size(), 1u);
-    EXPECT_EQ(files.Calls(FileCall::IsDevice)[0].handle, channel.handle);
+    ASSERT_EQ(files.Calls(ScriptedCall::IsDevice).size(), 1u);
+    EXPECT_EQ(files.Calls(ScriptedCall::IsDevice)[0].handle, channel.handle);
 
     TextChannel device{};
     BindName(device, "con");
@@ -184,8 +185,8 @@ TEST_F(TextChannelTest, AFailedOpenLeavesTheChannelClosedWithItsNameAndTheHostsC
          TooManyOpenFiles},
         {"out of handles, creating", "data", true, [](ScriptedFiles& f) { f.SetHandleLimit(0); }, TooManyOpenFiles},
         {"device query fails", "data", true,
-         [](ScriptedFiles& f) { f.FailNext(FileCall::IsDevice, InvalidHandle); }, InvalidHandle},
-        {"device error", "data", true, [](ScriptedFiles& f) { f.FailNext(FileCall::Create, DriveNotReady); },
+         [](ScriptedFiles& f) { f.FailNext(ScriptedCall::IsDevice, InvalidHandle); }, InvalidHandle},
+        {"device error", "data", true, [](ScriptedFiles& f) { f.FailNext(ScriptedCall::Create, DriveNotReady); },
          DriveNotReady},
     };
     for (const Failure& failure : failures) {
@@ -235,9 +236,9 @@ TEST_F(TextChannelTest, TheEmptyNameSelectsTheStandardHandlesWithoutOpeningAnyth
     EXPECT_EQ(out.mode, ChannelMode::Writing);
     EXPECT_EQ(out.handle, 1);
     EXPECT_TRUE(out.isDevice);
-    EXPECT_EQ(files.Count(FileCall::OpenForReading) + files.Count(FileCall::Create), 0);
-    ASSERT_EQ(files.Calls(FileCall::IsDevice).size(), 1u);
-    EXPECT_EQ(files.Calls(FileCall::IsDevice)[0].handle, 1);
+    EXPECT_EQ(files.Count(ScriptedCall::OpenForReading) + files.Count(ScriptedCall::Create), 0);
+    ASSERT_EQ(files.Calls(ScriptedCall::IsDevice).size(), 1u);
+    EXPECT_EQ(files.Calls(ScriptedCall::IsDevice)[0].handle, 1);
 
     files.SetStandardIsDevice(1, false);
     OpenForWriting(out);
@@ -245,7 +246,7 @@ TEST_F(TextChannelTest, TheEmptyNameSelectsTheStandardHandlesWithoutOpeningAnyth
 
     CloseChannel(in);
     CloseChannel(out);
-    EXPECT_EQ(files.Count(FileCall::Close), 0);
+    EXPECT_EQ(files.Count(ScriptedCall::Close), 0);
     EXPECT_TRUE(files.IsOpen(0));
     EXPECT_TRUE(files.IsOpen(1));
 }
@@ -260,7 +261,7 @@ TEST_F(TextChannelTest, TheStandardOutputOpensAsADiskFileWhenItsKindCannotBeTold
             SCOPED_TRACE("the query fails with " + std::to_string(code) + ", " + std::to_string(pending) +
                          " pending before the open");
             ScriptedFiles files;
-            files.FailNext(FileCall::IsDevice, code);
+            files.FailNext(ScriptedCall::IsDevice, code);
             TextChannel out{};
             BindName(out, "");
             IoResult = pending;
@@ -296,11 +297,11 @@ TEST_F(TextChannelTest, OpeningAnOpenChannelClosesItFirst) {
     EXPECT_EQ(IoResult, 0);
     const auto& log = files.Log();
     ASSERT_EQ(log.size(), 5u) << files.Describe();
-    EXPECT_EQ(log[2].call, FileCall::Write);
+    EXPECT_EQ(log[2].call, ScriptedCall::Write);
     EXPECT_EQ(log[2].bytes, "12 34");
-    EXPECT_EQ(log[3].call, FileCall::Close);
+    EXPECT_EQ(log[3].call, ScriptedCall::Close);
     EXPECT_EQ(log[3].handle, first);
-    EXPECT_EQ(log[4].call, FileCall::OpenForReading);
+    EXPECT_EQ(log[4].call, ScriptedCall::OpenForReading);
     EXPECT_EQ(Token(channel), "12");
 
     OpenForReading(channel);  // a reading channel starts again from the first block
@@ -317,7 +318,7 @@ TEST_F(TextChannelTest, ReopeningLeavesTheCodesOfBothSteps) {
         files.AddFile("data", "5");
         BindName(channel, "data");
         OpenForReading(channel);
-        files.FailNext(FileCall::Close, 6);
+        files.FailNext(ScriptedCall::Close, 6);
         OpenForReading(channel);
         EXPECT_EQ(IoResult, 6);
         EXPECT_EQ(channel.mode, ChannelMode::Reading);
@@ -329,8 +330,8 @@ TEST_F(TextChannelTest, ReopeningLeavesTheCodesOfBothSteps) {
         BindName(channel, "data");
         OpenForWriting(channel);
         Write(channel, "x");
-        files.FailNext(FileCall::Write, 160);
-        files.FailNext(FileCall::Create, 5);
+        files.FailNext(ScriptedCall::Write, 160);
+        files.FailNext(ScriptedCall::Create, 5);
         OpenForWriting(channel);
         EXPECT_EQ(IoResult, 5);
         EXPECT_EQ(channel.mode, ChannelMode::Closed);
@@ -391,15 +392,15 @@ TEST_F(TextChannelTest, CloseKeepsTheCodeOfTheLastFailingStepAndAlwaysEndsClosed
         OpenForWriting(out);
         Write(out, "1.00\r\n");
         if (c.writeCode != 0) {
-            files.FailNext(FileCall::Write, c.writeCode);
+            files.FailNext(ScriptedCall::Write, c.writeCode);
         }
         if (c.closeCode != 0) {
-            files.FailNext(FileCall::Close, c.closeCode);
+            files.FailNext(ScriptedCall::Close, c.closeCode);
         }
         CloseChannel(out);
         EXPECT_EQ(IoResult, c.left);
         EXPECT_EQ(out.mode, ChannelMode::Closed);
-        EXPECT_EQ(files.Count(FileCall::Close), 1) << "the handle is released even after a failed write";
+        EXPECT_EQ(files.Count(ScriptedCall::Close), 1) << "the handle is released even after a failed write";
         EXPECT_EQ(files.Contents("tolve.out"), c.writeCode == 0 ? "1.00\r\n" : "");
     }
 }
@@ -417,7 +418,7 @@ TEST_F(TextChannelTest, HandlesZeroToFourAreNeverClosed) {
         CloseChannel(out);
         EXPECT_EQ(files.Contents("tolve.out"), "ab") << "pending output is written all the same";
         EXPECT_EQ(out.mode, ChannelMode::Closed);
-        EXPECT_EQ(files.Count(FileCall::Close), handle <= 4 ? 0 : 1);
+        EXPECT_EQ(files.Count(ScriptedCall::Close), handle <= 4 ? 0 : 1);
         EXPECT_EQ(files.IsOpen(handle), handle <= 4);
     }
 }
@@ -432,13 +433,13 @@ TEST_F(TextChannelTest, ReadingTakesOneHostReadPer128BytesAndJoinsTokensAcrossBl
     OpenForReading(channel);
 
     EXPECT_EQ(Token(channel), "123456");
-    EXPECT_EQ(files.Count(FileCall::Read), 2);
+    EXPECT_EQ(files.Count(ScriptedCall::Read), 2);
     EXPECT_EQ(Token(channel), "");
     EXPECT_EQ(Token(channel), "");
     EXPECT_EQ(IoResult, 0);
 
     std::vector<int> got;
-    for (const auto& call : files.Calls(FileCall::Read)) {
+    for (const auto& call : files.Calls(ScriptedCall::Read)) {
         EXPECT_EQ(call.requested, 128);
         got.push_back(call.transferred);
     }
@@ -474,7 +475,7 @@ TEST_F(TextChannelTest, AReadFailureLeavesTheChannelReadingWithAnEmptyBuffer) {
     files.AddFile("tolve.in", std::string(128, ' ') + "7 8");
     BindName(channel, "tolve.in");
     OpenForReading(channel);
-    files.Fail(FileCall::Read, 2, 161);
+    files.Fail(ScriptedCall::Read, 2, 161);
 
     EXPECT_EQ(Token(channel), "");
     EXPECT_EQ(IoResult, 161);
@@ -483,7 +484,7 @@ TEST_F(TextChannelTest, AReadFailureLeavesTheChannelReadingWithAnEmptyBuffer) {
     EXPECT_EQ(channel.end, 0);
 
     EXPECT_EQ(Token(channel), "");
-    EXPECT_EQ(files.Count(FileCall::Read), 2) << "no read while the failure is pending";
+    EXPECT_EQ(files.Count(ScriptedCall::Read), 2) << "no read while the failure is pending";
 }
 
 TEST_F(TextChannelTest, WhileAFailureIsPendingRequestsConsumeAndWriteNothing) {
@@ -680,7 +681,7 @@ TEST_F(TextChannelTest, AFailedBufferWriteDoesNotStopTheRestOfTheRequest) {
     ScriptedFiles files;
     BindName(channel, "tolve.out");
     OpenForWriting(channel);
-    files.FailNext(FileCall::Write, 160);
+    files.FailNext(ScriptedCall::Write, 160);
     const std::string text = Pattern(300);
 
     Write(channel, text);
@@ -700,7 +701,7 @@ TEST_F(TextChannelTest, ALaterFailureReplacesTheCode) {
     OpenForWriting(channel);
     Write(channel, "x");
     IoResult = 106;
-    files.FailNext(FileCall::Write, 150);
+    files.FailNext(ScriptedCall::Write, 150);
     CloseChannel(channel);
     EXPECT_EQ(IoResult, 150);
     BindName(channel, "tolve.in");
@@ -735,8 +736,8 @@ TEST_F(TextChannelTest, NamesAreCutAtTheirFirstNulAndAt79BytesAndOtherwiseKept) 
         BindName(out, given.c_str());
         EXPECT_EQ(std::string(out.name, out.nameLength), c.kept);
         OpenForWriting(out);
-        ASSERT_EQ(files.Count(FileCall::Create), 1);
-        EXPECT_EQ(files.Calls(FileCall::Create)[0].name, c.kept);
+        ASSERT_EQ(files.Count(ScriptedCall::Create), 1);
+        EXPECT_EQ(files.Calls(ScriptedCall::Create)[0].name, c.kept);
         EXPECT_TRUE(files.Exists(c.kept));
     }
 }

@@ -19,7 +19,8 @@ namespace tolve {
 namespace {
 
 using testing::Arithmetic;
-using testing::FileCall;
+// The scripted files' calls, by a name of their own: the host's are FileCall.
+using ScriptedCall = testing::FileCall;
 using testing::ScriptedFiles;
 using runerror::GeneralFailure;
 
@@ -38,7 +39,7 @@ protected:
         testing::OpenOutputFile(*files, Output, device);
     }
     std::string Written() const { return *files->Contents("memory.out"); }
-    int Writes() const { return files->Count(FileCall::Write); }
+    int Writes() const { return files->Count(ScriptedCall::Write); }
     // What the file holds once the channel is closed.
     std::string Closed() {
         CloseChannel(Output);
@@ -73,7 +74,7 @@ TEST_P(WriteRealTest, WritesTheFieldOfTheExactModel) {
 TEST_P(WriteRealTest, BlanksAndTextAreTwoRequests) {
     Open(false);
     WriteChars(Output, std::string(120, 'x').data(), 120);
-    files->Fail(FileCall::Write, 1, GeneralFailure);
+    files->Fail(ScriptedCall::Write, 1, GeneralFailure);
     WriteReal(Output, One, 20, 2);
     EXPECT_EQ(IoResult, GeneralFailure);
     EXPECT_EQ(Closed(), std::string(8, ' '));
@@ -102,7 +103,7 @@ TEST_P(WriteRealTest, ADeviceGetsTheLineAtItsEnd) {
 TEST_P(WriteRealTest, WriteLineFlushesADeviceAfterItsOwnFailedWrite) {
     Open(true);
     WriteChars(Output, std::string(127, 'x').data(), 127);
-    files->Fail(FileCall::Write, 1, GeneralFailure);
+    files->Fail(ScriptedCall::Write, 1, GeneralFailure);
     WriteLine(Output);
     EXPECT_EQ(Writes(), 2);
     EXPECT_EQ(Written(), "\n");
