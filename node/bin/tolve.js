@@ -2,7 +2,21 @@
 'use strict';
 // tolve, the WebAssembly program beside this package's code, run by Node:
 // reads tolve.in and writes tolve.out in the current directory.
+//
+// The user breaks are taken before anything is loaded: from this line on a
+// break ends the run with 255 and no message (lib/run.js), never by the
+// signal.
+const heldBreaks = [];
+const holdBreak = (signal) => heldBreaks.push(signal);
+for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
+    process.on(signal, holdBreak);
+}
+if (process.env.TOLVE_RUNNER_BREAK_AT === 'start') {
+    process.kill(process.pid, 'SIGINT');
+}
 const path = require('node:path');
 const { runModule } = require('../lib/run.js');
 
-runModule(path.join(__dirname, '..', 'tolve.wasm'), ['tolve', ...process.argv.slice(2)]);
+runModule(path.join(__dirname, '..', 'tolve.wasm'), ['tolve', ...process.argv.slice(2)], {
+    heldBreaks, holdBreak, baselineOnly: true,
+});
