@@ -18,8 +18,9 @@ const holdBreak = (signal) => heldBreaks.push(signal);
 for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
     process.on(signal, holdBreak);
 }
-if (process.env.TOLVE_RUNNER_BREAK_AT === 'start') {
-    process.kill(process.pid, 'SIGINT');
+const [breakStage, breakSignal = 'SIGINT'] = (process.env.TOLVE_RUNNER_BREAK_AT || '').split(':');
+if (breakStage === 'start') {
+    process.kill(process.pid, breakSignal);
 }
 const path = require('node:path');
 const { runModule } = require('../lib/run.js');

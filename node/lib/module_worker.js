@@ -6,8 +6,9 @@ const { parentPort, workerData } = require('node:worker_threads');
 
 // A test's break at this thread's first line (run.js names the stages).
 function breakAtStage(stage) {
-    if (workerData.breakAt === stage) {
-        process.kill(process.pid, 'SIGINT');
+    const [breakStage, breakSignal = 'SIGINT'] = (workerData.breakAt || '').split(':');
+    if (breakStage === stage) {
+        process.kill(process.pid, breakSignal);
     }
 }
 breakAtStage('thread');

@@ -80,8 +80,9 @@ function wakeWaits(state, fifos) {
     }
 }
 
-// The start-up's stages, in order, at which a test (TOLVE_RUNNER_BREAK_AT)
-// has the runner send itself a break: "start" (the command's first line),
+// The start-up's stages, in order, at which a test has the runner send
+// itself a break (TOLVE_RUNNER_BREAK_AT=stage, or stage:SIGNAL; SIGINT
+// unless named): "start" (the command's first line),
 // "loaded" (this file), "worker" (the worker thread made), "thread" (the
 // worker's first line), "compiled", "sent" (the module handed to the
 // worker) and "instance" (in the worker: the module instantiated, not
@@ -90,8 +91,9 @@ function wakeWaits(state, fifos) {
 // module, so that the run ends the same way every time.
 const breakAt = process.env.TOLVE_RUNNER_BREAK_AT;
 function breakAtStage(stage) {
-    if (breakAt === stage) {
-        process.kill(process.pid, 'SIGINT');
+    const [breakStage, breakSignal = 'SIGINT'] = (breakAt || '').split(':');
+    if (breakStage === stage) {
+        process.kill(process.pid, breakSignal);
     }
 }
 breakAtStage('loaded');

@@ -97,7 +97,10 @@ function linkComponents(root, target) {
     if (relative === '') {
         return [];
     }
-    if (relative.startsWith('..') || path.isAbsolute(relative)) {
+    // Out of it when the way starts with ".." as a whole name; "..data"
+    // is a name inside like any other.
+    const first = relative.split(path.sep)[0];
+    if (first === '..' || path.isAbsolute(relative)) {
         throw new WasiError(ERRNO.ENOTCAPABLE);
     }
     return relative.split(path.sep);
