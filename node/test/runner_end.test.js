@@ -35,8 +35,9 @@ function moduleRunning(body) {
 }
 
 function run(command, directory, env = {}) {
+    // A run that never ends is stopped, and fails on its signal.
     const result = childProcess.spawnSync(process.execPath, command, {
-        cwd: directory, env: { ...process.env, ...env }, encoding: 'latin1',
+        cwd: directory, env: { ...process.env, ...env }, encoding: 'latin1', timeout: 60000,
     });
     return { status: result.status, signal: result.signal, stdout: result.stdout, stderr: result.stderr };
 }
