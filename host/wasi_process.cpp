@@ -16,6 +16,7 @@
 // the software arithmetic, the only one here, raises nothing. A trap ends
 // the module in the host, which reports it.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,9 +38,12 @@ bool breaksHeld = false;
 // would go to a data file). Another handle on the granted directory fills
 // each gap, lowest number first, as the host gives out the lowest free
 // number; one that lands above 4 is given back, and then no gap is left.
+// A handle is asked for its status, which reaches the host: wasi-libc
+// answers a query of the descriptor flags itself, for any number.
 void FillClosedStandardHandles() {
     for (int handle = 0; handle <= 4; ++handle) {
-        if (fcntl(handle, F_GETFD) != -1 || errno != EBADF) {
+        struct stat status;
+        if (fstat(handle, &status) == 0 || errno != EBADF) {
             continue;
         }
         const int opened = open(".", O_RDONLY | O_DIRECTORY);

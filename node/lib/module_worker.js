@@ -3,10 +3,20 @@
 // the user break taken at the module's next call into the host. While the
 // module waits on a FIFO, the main thread can wake the wait (run.js).
 const { parentPort, workerData } = require('node:worker_threads');
+
+// A test's break at this thread's first line (run.js names the stages).
+function breakAtStage(stage) {
+    const [breakStage, breakSignal = 'SIGINT'] = (workerData.breakAt || '').split(':');
+    if (breakStage === stage) {
+        process.kill(process.pid, breakSignal);
+    }
+}
+breakAtStage('thread');
+parentPort.postMessage({ op: 'up' });
+
 const fs = require('node:fs');
 const { Wasi, ProcessExit } = require('./wasi.js');
 const { Slot, BREAK_PENDING } = require('./shared_state.js');
-const { testUnwindingImports, importsTestUnwinding } = require('./test_unwinding.js');
 
 const state = new Int32Array(workerData.state);
 let instance = null;
@@ -42,21 +52,21 @@ const blocking = {
     },
 };
 
-function run(module) {
-    const wasi = new Wasi({
-        args: workerData.args,
-        env: workerData.env,
-        root: workerData.root,
-        moreDirectories: workerData.moreDirectories,
-        beforeCall,
-        blocking,
-    });
+function run({ module, args, env, root, moreDirectories, importProviders }) {
+    const wasi = new Wasi({ args, env, root, moreDirectories, beforeCall, blocking });
     const imports = { wasi_snapshot_preview1: wasi.wasiImport };
-    if (importsTestUnwinding(module)) {
-        imports.tolve_test = testUnwindingImports(() => instance);
+    for (const { module: name } of WebAssembly.Module.imports(module)) {
+        if (imports[name] === undefined && importProviders[name] !== undefined) {
+            imports[name] = require(importProviders[name]).imports(() => instance);
+        }
     }
     instance = new WebAssembly.Instance(module, imports);
     wasi.setMemory(instance.exports.memory);
+    breakAtStage('instance');
+    if (workerData.breakAt !== undefined) {
+        // The test's break has been sent: the module starts once it is here.
+        Atomics.wait(state, Slot.break, 0);
+    }
     try {
         instance.exports._start();
         return 0;
@@ -66,15 +76,15 @@ function run(module) {
         }
         if (error instanceof WebAssembly.RuntimeError) {
             // A trap: the module stopped itself, as an aborted process does.
-            fs.writeSync(2, `${workerData.args[0]}: the module stopped: ${error.message}\n`);
+            fs.writeSync(2, `${args[0]}: the module stopped: ${error.message}\n`);
             return 134;
         }
         throw error;
     }
 }
 
-// The module comes from the main thread, which compiles it while this
-// thread starts.
-parentPort.once('message', ({ module }) => {
-    parentPort.postMessage({ op: 'exit', status: run(module) });
+// The module, compiled, and what it runs with come from the main thread,
+// which makes them while this thread starts.
+parentPort.once('message', (start) => {
+    parentPort.postMessage({ op: 'exit', status: run(start) });
 });

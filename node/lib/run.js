@@ -7,16 +7,20 @@
 // call that waits on a FIFO for them.
 const fs = require('node:fs');
 const path = require('node:path');
-const childProcess = require('node:child_process');
+const v8 = require('node:v8');
 const { Worker } = require('node:worker_threads');
 const { Slot, SLOT_COUNT, BREAK_PENDING } = require('./shared_state.js');
 
 const BREAK_SIGNALS = ['SIGINT', 'SIGTERM', 'SIGHUP'];
+// V8 knows the flag from version 9 on (Node 16); an older one would print
+// a warning for it, so it goes without.
+const BASELINE_ONLY_FLAG = Number(process.versions.v8.split('.')[0]) >= 9 ? '--liftoff-only' : null;
 
 // The environment the process was started with, every entry in its order.
 // Node's process.env leaves out the names that are integers, such as "87",
 // so it is read where the system keeps it: /proc/self/environ on Linux;
-// elsewhere from env(1) when process.env hides a name, or process.env.
+// elsewhere from env(1) when process.env hides a name (a child process,
+// loaded only then), or process.env.
 function processEnvironment() {
     try {
         const raw = fs.readFileSync('/proc/self/environ');
@@ -27,7 +31,7 @@ function processEnvironment() {
     const names = Object.keys(process.env);
     if (names.some((name) => process.env[name] === undefined) && process.platform !== 'win32') {
         try {
-            return splitEntries(childProcess.execFileSync('env', ['-0'], { stdio: ['ignore', 'pipe', 'ignore'] }));
+            return splitEntries(require('node:child_process').execFileSync('env', ['-0'], { stdio: ['ignore', 'pipe', 'ignore'] }));
         } catch {
             // No env(1): what process.env shows.
         }
@@ -76,38 +80,41 @@ function wakeWaits(state, fifos) {
     }
 }
 
+// The start-up's stages, in order, at which a test has the runner send
+// itself a break (TOLVE_RUNNER_BREAK_AT=stage, or stage:SIGNAL; SIGINT
+// unless named): "start" (the command's first line),
+// "loaded" (this file), "worker" (the worker thread made), "thread" (the
+// worker's first line), "compiled", "sent" (the module handed to the
+// worker) and "instance" (in the worker: the module instantiated, not
+// started).
+// The worker then waits for the break to arrive before it starts the
+// module, so that the run ends the same way every time.
+const breakAt = process.env.TOLVE_RUNNER_BREAK_AT;
+function breakAtStage(stage) {
+    const [breakStage, breakSignal = 'SIGINT'] = (breakAt || '').split(':');
+    if (breakStage === stage) {
+        process.kill(process.pid, breakSignal);
+    }
+}
+breakAtStage('loaded');
+
 // Runs the module at `modulePath` with `args` (the first its name) and
-// ends the process with its exit status. `moreDirectories` are granted
-// beside the current one, each under its own absolute name.
-function runModule(modulePath, args, moreDirectories = []) {
+// ends the process with its exit status. options: moreDirectories, granted
+// beside the current one, each under its own absolute name;
+// importProviders, { "import module": file } for the import modules beyond
+// WASI a module may name (each file exports imports(getInstance));
+// heldBreaks and holdBreak, the breaks the command took before this was
+// loaded and its listener, which this replaces; baselineOnly, for a module
+// whose runs are short (below).
+//
+// The worker thread starts first, since its start is the longest step;
+// while it sets itself up, this thread reads the module and the
+// environment; it compiles the module once the worker says it is up, and
+// hands everything over.
+function runModule(modulePath, args, options = {}) {
     const state = new Int32Array(new SharedArrayBuffer(4 * SLOT_COUNT));
-    const fifos = new Set();
-    let waking = null;
-    const takeBreak = () => {
-        Atomics.store(state, Slot.break, BREAK_PENDING);
-        if (waking === null) {
-            waking = setInterval(() => wakeWaits(state, fifos), 20);
-            wakeWaits(state, fifos);
-        }
-    };
-    for (const signal of BREAK_SIGNALS) {
-        process.on(signal, takeBreak);
-    }
-    if (process.platform !== 'win32') {
-        // A write beyond the file size limit fails (EFBIG) instead of
-        // killing the process.
-        process.on('SIGXFSZ', () => {});
-    }
-    // The worker starts first: the module is compiled here while it sets
-    // itself up, and sent to it.
     const worker = new Worker(path.join(__dirname, 'module_worker.js'), {
-        workerData: {
-            args,
-            env: processEnvironment(),
-            root: process.cwd(),
-            moreDirectories,
-            state: state.buffer,
-        },
+        workerData: { state: state.buffer, breakAt },
         // The worker's own standard streams stay its own: given to this
         // thread, they would turn the process's handles 1 and 2 into
         // streams that never wait (O_NONBLOCK), which the module's writes
@@ -119,18 +126,73 @@ function runModule(modulePath, args, moreDirectories = []) {
         // memory does not grow with what the module reads.
         resourceLimits: { maxYoungGenerationSizeMb: 1 },
     });
+    breakAtStage('worker');
+    const fifos = new Set();
+    let waking = null;
+    const takeBreak = () => {
+        Atomics.store(state, Slot.break, BREAK_PENDING);
+        Atomics.notify(state, Slot.break);
+        if (waking === null) {
+            waking = setInterval(() => wakeWaits(state, fifos), 20);
+            wakeWaits(state, fifos);
+        }
+    };
+    for (const signal of BREAK_SIGNALS) {
+        process.on(signal, takeBreak);
+        if (options.holdBreak) {
+            process.removeListener(signal, options.holdBreak);
+        }
+    }
+    if (options.heldBreaks && options.heldBreaks.length > 0) {
+        takeBreak();
+    }
+    if (process.platform !== 'win32') {
+        // A write beyond the file size limit fails (EFBIG) instead of
+        // killing the process.
+        process.on('SIGXFSZ', () => {});
+    }
+    let bytes;
     try {
-        worker.postMessage({ module: new WebAssembly.Module(fs.readFileSync(modulePath)) });
+        bytes = fs.readFileSync(modulePath);
     } catch (error) {
         fs.writeSync(2, `${path.basename(modulePath)}: ${error.message}\n`);
         process.exit(126);
     }
-    worker.on('message', (message) => {
-        if (message.op === 'exit') {
-            process.exit(message.status);
-        } else if (message.op === 'fifo') {
-            fifos.add(message.path);
+    const env = processEnvironment();
+    worker.once('message', () => {
+        // The worker is up: now, and not before, the module's code is made
+        // by the baseline compiler alone. The optimizing compiler would
+        // take over the bisection's hot functions on background threads,
+        // which the process's exit then waits for (some 25 ms), for a run
+        // that is over in a few; and a flag changed before the worker
+        // starts costs the worker its start-up snapshot (some 20 ms).
+        if (options.baselineOnly && BASELINE_ONLY_FLAG !== null) {
+            v8.setFlagsFromString(BASELINE_ONLY_FLAG);
         }
+        let module;
+        try {
+            module = new WebAssembly.Module(bytes);
+        } catch (error) {
+            fs.writeSync(2, `${path.basename(modulePath)}: ${error.message}\n`);
+            process.exit(126);
+        }
+        breakAtStage('compiled');
+        worker.postMessage({
+            module,
+            args,
+            env,
+            root: process.cwd(),
+            moreDirectories: options.moreDirectories || [],
+            importProviders: options.importProviders || {},
+        });
+        breakAtStage('sent');
+        worker.on('message', (message) => {
+            if (message.op === 'exit') {
+                process.exit(message.status);
+            } else if (message.op === 'fifo') {
+                fifos.add(message.path);
+            }
+        });
     });
     worker.on('error', (error) => {
         fs.writeSync(2, `${path.basename(modulePath)}: ${error.stack || error}\n`);

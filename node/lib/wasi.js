@@ -17,7 +17,6 @@
 
 const fs = require('node:fs');
 const path = require('node:path');
-const crypto = require('node:crypto');
 
 const ERRNO = {
     SUCCESS: 0, E2BIG: 1, EACCES: 2, EADDRINUSE: 3, EADDRNOTAVAIL: 4, EAFNOSUPPORT: 5, EAGAIN: 6,
@@ -98,7 +97,10 @@ function linkComponents(root, target) {
     if (relative === '') {
         return [];
     }
-    if (relative.startsWith('..') || path.isAbsolute(relative)) {
+    // Out of it when the way starts with ".." as a whole name; "..data"
+    // is a name inside like any other.
+    const first = relative.split(path.sep)[0];
+    if (first === '..' || path.isAbsolute(relative)) {
         throw new WasiError(ERRNO.ENOTCAPABLE);
     }
     return relative.split(path.sep);
@@ -375,7 +377,7 @@ class Wasi {
                 this.view().setBigUint64(pointer, 1000n, true);
             },
             random_get: (pointer, length) => {
-                crypto.randomFillSync(this.bytes(pointer, length));
+                require('node:crypto').randomFillSync(this.bytes(pointer, length));
             },
             sched_yield: () => {},
 

@@ -23,4 +23,4 @@ if (!WebAssembly.validate(bytes)) {
     process.exit(1);
 }
 fs.writeFileSync(target, bytes);
-process.stdout.write(`tolve.wasm: ${bytes.length} bytes from ${source}\n`);
+process.stderr.write(`tolve.wasm: ${bytes.length} bytes from ${source}\n`);

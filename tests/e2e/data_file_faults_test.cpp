@@ -81,6 +81,26 @@ TEST(DataFileFaults, OutputFileLinkedIntoAMissingDirectoryOrALoopGives3AndCreate
     }
 }
 
+// A link to a name in a directory that is there but where nothing can be
+// made (/proc/self): the create fails as one whose path is missing does,
+// 3, not as a missing file, 2, which only an open for reading gives.
+TEST(DataFileFaults, OutputFileLinkedWhereNothingCanBeMadeGives3) {
+    if (TestingWindowsProgram || TestingWasmProgram) {
+        GTEST_SKIP() << "the link leads out of the directory, or to a name the host does not map";
+    }
+    if (access("/proc/self", F_OK) != 0) {
+        GTEST_SKIP() << "no /proc";
+    }
+    RunSetup setup;
+    setup.input = "3 1 1 1";
+    setup.prepare = [](const std::string& directory) {
+        ASSERT_EQ(symlink("/proc/self/zzz", (directory + "/tolve.out").c_str()), 0);
+    };
+    const RunOutcome outcome = RunUnderBothArithmetics(setup);
+    ExpectRunError(outcome, runerror::PathNotFound);
+    EXPECT_EQ(outcome.output, std::nullopt);
+}
+
 TEST(DataFileFaults, InputFileFaultsEndBeforeTheOutputFileIsTouched) {
     struct Case {
         const char* what;

@@ -1,5 +1,5 @@
 // The way back from a program end on WASI, which has no exceptions: the
-// runner (node/lib/test_unwinding.js) calls the body from outside the
+// runner (node/support/test_unwinding.js) calls the body from outside the
 // module and, when the exit hook asks it to, throws past the module's
 // frames back to that call, then puts the module's stack pointer back where
 // it stood. The frames in between are dropped without their destructors,

@@ -6,12 +6,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "base/run_errors.h"
 #include "host/host_files.h"
@@ -22,6 +24,9 @@
 #include "tests/support/run_error_message_match.h"
 #include "tests/support/run_in_child.h"
 #include "textio/text_channel.h"
+
+// The start of the program's image, which the linker marks.
+extern "C" char __executable_start;
 
 namespace tolve {
 namespace {
@@ -126,6 +131,53 @@ TEST_F(ProcessHandlingTest, AUserBreakWhileTheProgramIsEndingChangesNothing) {
         }
     }
 }
+
+// A break in the one step between the end's start and the breaks held: it
+// finds the end under way and returns, and the end goes on as it was.
+TEST_F(ProcessHandlingTest, ABreakThatFindsTheEndUnderWayChangesNothing) {
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        const ChildEnd end = RunInChild([&] {
+            StartChild();
+            OpenOutput("0.15\r\n");
+            // As the termination sequence's first step leaves it.
+            termination.terminating = 1;
+            raise(signalNumber);
+            termination.terminating = 0;
+            RunError(207, ErrorLocation{0x0102, 0x0304});
+        });
+        EXPECT_EQ(end.signal, 0) << signalNumber;
+        EXPECT_EQ(end.exitStatus, 207) << signalNumber;
+        EXPECT_EQ(end.standardOutput, "Runtime error 207 at 0102:0304.\r\n") << signalNumber;
+        EXPECT_EQ(Contents(OutputPath()), "0.15\r\n") << signalNumber;
+    }
+}
+
+#ifdef __linux__
+// A division fault's place is its distance from the start of the program's
+// image, the segment its bits above the low 16, the offset those 16; none
+// at all is 0000:0001. The fault is brought with the address of the
+// process's choosing (a queued signal with all its fields the sender's).
+TEST_F(ProcessHandlingTest, ADivisionFaultsPlaceIsItsDistanceFromTheImagesStart) {
+    const std::pair<uintptr_t, const char*> cases[] = {
+        {0x34708, "Runtime error 200 at 0003:4708.\r\n"},
+        {0x123456, "Runtime error 200 at 0012:3456.\r\n"},
+        {0, "Runtime error 200 at 0000:0001.\r\n"},
+    };
+    for (const auto& [distance, message] : cases) {
+        const ChildEnd end = RunInChild([distance = distance] {
+            StartChild();
+            siginfo_t info{};
+            info.si_signo = SIGFPE;
+            info.si_code = SI_QUEUE;
+            info.si_addr = &__executable_start + distance;
+            syscall(SYS_rt_tgsigqueueinfo, getpid(), syscall(SYS_gettid), SIGFPE, &info);
+        });
+        EXPECT_EQ(end.signal, 0) << distance;
+        EXPECT_EQ(end.exitStatus, runerror::DivisionByZero) << distance;
+        EXPECT_EQ(end.standardOutput, message) << distance;
+    }
+}
+#endif
 
 #if defined(__x86_64__) || defined(__i386__)
 TEST_F(ProcessHandlingTest, ADivisionFaultIsRunError200AtTheSamePlaceEveryTime) {

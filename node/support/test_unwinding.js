@@ -1,6 +1,6 @@
 'use strict';
 // The import module "tolve_test", which only the project's test executables
-// name: the way back from a program end in a module without exceptions
+// name (bin/run-wasi-module.js hands it to the runner): the way back from a program end in a module without exceptions
 // (tests/support/program_end_wasi.cpp). run_until_end calls the body
 // through the module's table of functions; end_run throws past the
 // module's frames back to that call, which puts the module's stack pointer
@@ -36,8 +36,4 @@ function testUnwindingImports(getInstance) {
     };
 }
 
-function importsTestUnwinding(module) {
-    return WebAssembly.Module.imports(module).some((entry) => entry.module === 'tolve_test');
-}
-
-module.exports = { testUnwindingImports, importsTestUnwinding };
+module.exports = { imports: testUnwindingImports };
