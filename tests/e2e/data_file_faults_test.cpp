@@ -85,7 +85,7 @@ TEST(DataFileFaults, OutputFileLinkedIntoAMissingDirectoryOrALoopGives3AndCreate
 // made (/proc/self): the create fails as one whose path is missing does,
 // 3, not as a missing file, 2, which only an open for reading gives.
 TEST(DataFileFaults, OutputFileLinkedWhereNothingCanBeMadeGives3) {
-    if (TestingWindowsProgram || TestingWasmProgram) {
+    if (TestingWindowsProgram() || TestingWasmProgram()) {
         GTEST_SKIP() << "the link leads out of the directory, or to a name the host does not map";
     }
     if (access("/proc/self", F_OK) != 0) {
