@@ -16,7 +16,9 @@ const header = '/usr/include/wasm32-wasi/wasi/api.h';
 // The header's constants of one kind, `__WASI_<KIND>_<NAME>`, by name.
 function headerConstants(text, kind) {
     const found = {};
-    const pattern = new RegExp(`^#define __WASI_${kind}_(\\w+) \\((?:UINT\\d+_C\\((\\d+)\\)|\\(__wasi_\\w+_t\\)\\(1 << (\\d+)\\))\\)$`, 'gm');
+    // A value, (UINT8_C(3)), or a bit, ((__wasi_rights_t)(1 << 6)).
+    const constant = String.raw`UINT\d+_C\((\d+)\)|\(__wasi_\w+_t\)\(1 << (\d+)\)`;
+    const pattern = new RegExp(String.raw`^#define __WASI_${kind}_(\w+) \((?:${constant})\)$`, 'gm');
     for (const [, name, value, bit] of text.matchAll(pattern)) {
         found[name] = value !== undefined ? Number(value) : 1n << BigInt(bit);
     }
@@ -150,7 +152,8 @@ function services(args, env) {
             bytes.fill(0xa5);
         },
     });
-    return { calls, memory, random, data: () => new DataView(memory.buffer), bytes: () => new Uint8Array(memory.buffer) };
+    const data = () => new DataView(memory.buffer);
+    return { calls, memory, random, data, bytes: () => new Uint8Array(memory.buffer) };
 }
 
 test('arguments and environment: their sizes, and each copied with its NUL', () => {
