@@ -21,7 +21,6 @@
 
 const fs = require('node:fs');
 const path = require('node:path');
-const crypto = require('node:crypto');
 const {
     ERRNO, FILETYPE, OFLAGS, FDFLAGS, LOOKUP_SYMLINK_FOLLOW, WHENCE, RIGHTS_FD_READ, RIGHTS_FD_WRITE, RIGHTS_ALL,
     HANDLE_LIMIT, ProcessExit, MemoryViews, transferVector, HandleTable, sharedServices,
@@ -287,7 +286,8 @@ class Wasi {
                 args: () => this.args,
                 env: () => this.env,
                 monotonicNanoseconds: () => process.hrtime.bigint(),
-                fillRandom: (bytes) => crypto.randomFillSync(bytes),
+                // node:crypto loaded only when the module asks: it costs the start.
+                fillRandom: (bytes) => require('node:crypto').randomFillSync(bytes),
             }),
 
             fd_fdstat_get: (fd, pointer) => {
