@@ -14,49 +14,23 @@
 // writer, and reading it) is made between `blocking.begin` and
 // `blocking.end`: the runner can wake it, and asks `beforeCall` again when
 // it returns.
+//
+// What these services share with the page's (the numbers, memory views,
+// vectors of buffers, the handle table, and the services that know nothing
+// of files) is in wasi_core.js.
 
 const fs = require('node:fs');
 const path = require('node:path');
+const {
+    ERRNO, FILETYPE, OFLAGS, FDFLAGS, LOOKUP_SYMLINK_FOLLOW, WHENCE, RIGHTS_FD_READ, RIGHTS_FD_WRITE, RIGHTS_ALL,
+    HANDLE_LIMIT, ProcessExit, MemoryViews, transferVector, HandleTable, sharedServices,
+} = require('./wasi_core.js');
 
-const ERRNO = {
-    SUCCESS: 0, E2BIG: 1, EACCES: 2, EADDRINUSE: 3, EADDRNOTAVAIL: 4, EAFNOSUPPORT: 5, EAGAIN: 6,
-    EALREADY: 7, EBADF: 8, EBADMSG: 9, EBUSY: 10, ECANCELED: 11, ECHILD: 12, ECONNABORTED: 13,
-    ECONNREFUSED: 14, ECONNRESET: 15, EDEADLK: 16, EDESTADDRREQ: 17, EDOM: 18, EDQUOT: 19, EEXIST: 20,
-    EFAULT: 21, EFBIG: 22, EHOSTUNREACH: 23, EIDRM: 24, EILSEQ: 25, EINPROGRESS: 26, EINTR: 27,
-    EINVAL: 28, EIO: 29, EISCONN: 30, EISDIR: 31, ELOOP: 32, EMFILE: 33, EMLINK: 34, EMSGSIZE: 35,
-    EMULTIHOP: 36, ENAMETOOLONG: 37, ENETDOWN: 38, ENETRESET: 39, ENETUNREACH: 40, ENFILE: 41,
-    ENOBUFS: 42, ENODEV: 43, ENOENT: 44, ENOEXEC: 45, ENOLCK: 46, ENOLINK: 47, ENOMEM: 48, ENOMSG: 49,
-    ENOPROTOOPT: 50, ENOSPC: 51, ENOSYS: 52, ENOTCONN: 53, ENOTDIR: 54, ENOTEMPTY: 55,
-    ENOTRECOVERABLE: 56, ENOTSOCK: 57, ENOTSUP: 58, ENOTTY: 59, ENXIO: 60, EOVERFLOW: 61,
-    EOWNERDEAD: 62, EPERM: 63, EPIPE: 64, EPROTO: 65, EPROTONOSUPPORT: 66, EPROTOTYPE: 67, ERANGE: 68,
-    EROFS: 69, ESPIPE: 70, ESRCH: 71, ESTALE: 72, ETIMEDOUT: 73, ETXTBSY: 74, EXDEV: 75,
-    ENOTCAPABLE: 76,
-};
 // The host's names that WASI spells otherwise.
 const HOST_ERRNO_ALIASES = { EOPNOTSUPP: ERRNO.ENOTSUP, EWOULDBLOCK: ERRNO.EAGAIN, ENOMEDIUM: ERRNO.ENODEV };
 
-const FILETYPE = {
-    UNKNOWN: 0, BLOCK_DEVICE: 1, CHARACTER_DEVICE: 2, DIRECTORY: 3, REGULAR_FILE: 4, SOCKET_DGRAM: 5,
-    SOCKET_STREAM: 6, SYMBOLIC_LINK: 7,
-};
-const OFLAGS = { CREAT: 1, DIRECTORY: 2, EXCL: 4, TRUNC: 8 };
-const FDFLAGS = { APPEND: 1, DSYNC: 2, NONBLOCK: 4, RSYNC: 8, SYNC: 16 };
-const LOOKUP_SYMLINK_FOLLOW = 1;
-const RIGHTS_FD_READ = 1n << 1n;
-const RIGHTS_FD_WRITE = 1n << 6n;
-const RIGHTS_ALL = (1n << 29n) - 1n;
-const WHENCE = { SET: 0, CUR: 1, END: 2 };
 const LINK_LIMIT = 40;
 const PAUSE = new Int32Array(new SharedArrayBuffer(4));
-const HANDLE_LIMIT = 1024;
-
-// The module called proc_exit: unwinds every frame back to the runner.
-class ProcessExit extends Error {
-    constructor(status) {
-        super(`exit ${status}`);
-        this.status = status;
-    }
-}
 
 // A failure to give the module as its errno.
 class WasiError extends Error {
@@ -132,8 +106,9 @@ class Wasi {
         this.beforeCall = options.beforeCall || (() => {});
         this.blocking = options.blocking || { begin() {}, end() {} };
         this.memory = null;
+        this.views = new MemoryViews(() => this.memory);
         const root = fs.realpathSync(options.root);
-        this.handles = new Map([
+        this.handles = new HandleTable([
             [0, { kind: 'stdio', hostFd: 0, position: 0 }],
             [1, { kind: 'stdio', hostFd: 1, position: 0 }],
             [2, { kind: 'stdio', hostFd: 2, position: 0 }],
@@ -154,28 +129,13 @@ class Wasi {
         this.memory = memory;
     }
 
-    // Views of the memory, made again only when it has grown (which gives
-    // it a new buffer): a read of 128 bytes makes no new object.
+    // Views of the memory, made again only when it has grown.
     view() {
-        this.refreshViews();
-        return this.dataView;
-    }
-
-    memoryBytes() {
-        this.refreshViews();
-        return this.byteView;
-    }
-
-    refreshViews() {
-        if (this.viewedBuffer !== this.memory.buffer) {
-            this.viewedBuffer = this.memory.buffer;
-            this.dataView = new DataView(this.viewedBuffer);
-            this.byteView = new Uint8Array(this.viewedBuffer);
-        }
+        return this.views.data();
     }
 
     bytes(pointer, length) {
-        return new Uint8Array(this.memory.buffer, pointer, length);
+        return this.views.range(pointer, length);
     }
 
     string(pointer, length) {
@@ -192,13 +152,11 @@ class Wasi {
 
     // The lowest free number, as a POSIX host gives out.
     addHandle(handle) {
-        for (let fd = 0; fd < HANDLE_LIMIT; ++fd) {
-            if (!this.handles.has(fd)) {
-                this.handles.set(fd, handle);
-                return fd;
-            }
+        const fd = this.handles.add(handle);
+        if (fd === undefined) {
+            throw new WasiError(ERRNO.EMFILE);
         }
-        throw new WasiError(ERRNO.EMFILE);
+        return fd;
     }
 
     // `name` (relative to the directory handle `dir`) as components below
@@ -322,82 +280,18 @@ class Wasi {
     }
 
     calls() {
-        // Strings are handed over as their bytes (the environment's as the
-        // process has them), each ended by a NUL.
-        const bytesOf = (text) => (typeof text === 'string' ? Buffer.from(text, 'utf8') : Buffer.from(text));
-        const putStrings = (strings, tablePointer, bufferPointer) => {
-            const view = this.view();
-            let at = bufferPointer;
-            strings.forEach((text, index) => {
-                const encoded = bytesOf(text);
-                this.bytes(at, encoded.length).set(encoded);
-                this.bytes(at + encoded.length, 1)[0] = 0;
-                view.setUint32(tablePointer + 4 * index, at, true);
-                at += encoded.length + 1;
-            });
-        };
-        const putSizes = (strings, countPointer, sizePointer) => {
-            const view = this.view();
-            view.setUint32(countPointer, strings.length, true);
-            view.setUint32(sizePointer, strings.reduce((sum, text) => sum + bytesOf(text).length + 1, 0), true);
-        };
-        // Moves bytes between the handle and the `count` buffers the
-        // vector at `pointer` lists, up to the first that is not filled.
-        const transfer = (handle, pointer, count, move) => {
-            const view = this.view();
-            let total = 0;
-            for (let i = 0; i < count; ++i) {
-                const start = view.getUint32(pointer + 8 * i, true);
-                const length = view.getUint32(pointer + 8 * i + 4, true);
-                const moved = move(handle, this.memoryBytes(), start, length);
-                total += moved;
-                if (moved < length) {
-                    break;
-                }
-            }
-            return total;
-        };
-        const read = (handle, memory, start, length) => this.readInto(handle, memory, start, length);
-        const write = (handle, memory, start, length) => this.writeFrom(handle, memory, start, length);
+        const read = (handle) => (memory, start, length) => this.readInto(handle, memory, start, length);
+        const write = (handle) => (memory, start, length) => this.writeFrom(handle, memory, start, length);
         return {
-            args_sizes_get: (countPointer, sizePointer) => putSizes(this.args, countPointer, sizePointer),
-            args_get: (table, buffer) => putStrings(this.args, table, buffer),
-            environ_sizes_get: (countPointer, sizePointer) => putSizes(this.env, countPointer, sizePointer),
-            environ_get: (table, buffer) => putStrings(this.env, table, buffer),
-
-            proc_exit: (status) => {
-                throw new ProcessExit(status);
-            },
-
-            clock_time_get: (id, precision, pointer) => {
-                const now = id === 0 ? BigInt(Date.now()) * 1000000n : process.hrtime.bigint();
-                this.view().setBigUint64(pointer, now, true);
-            },
-            clock_res_get: (id, pointer) => {
-                this.view().setBigUint64(pointer, 1000n, true);
-            },
-            random_get: (pointer, length) => {
-                require('node:crypto').randomFillSync(this.bytes(pointer, length));
-            },
-            sched_yield: () => {},
-
-            fd_prestat_get: (fd, pointer) => {
-                const handle = this.handle(fd);
-                if (handle.preopen === undefined) {
-                    return ERRNO.EBADF;
-                }
-                const view = this.view();
-                view.setUint8(pointer, 0);
-                view.setUint32(pointer + 4, Buffer.byteLength(handle.preopen), true);
-            },
-            fd_prestat_dir_name: (fd, pointer, length) => {
-                const handle = this.handle(fd);
-                if (handle.preopen === undefined) {
-                    return ERRNO.EBADF;
-                }
-                const name = Buffer.from(handle.preopen);
-                this.bytes(pointer, length).set(name.subarray(0, length));
-            },
+            ...sharedServices({
+                views: this.views,
+                handles: this.handles,
+                args: () => this.args,
+                env: () => this.env,
+                monotonicNanoseconds: () => process.hrtime.bigint(),
+                // node:crypto loaded only when the module asks: it costs the start.
+                fillRandom: (bytes) => require('node:crypto').randomFillSync(bytes),
+            }),
 
             fd_fdstat_get: (fd, pointer) => {
                 const handle = this.handle(fd);
@@ -419,10 +313,12 @@ class Wasi {
             },
 
             fd_read: (fd, iovs, count, pointer) => {
-                this.view().setUint32(pointer, transfer(this.file(fd), iovs, count, read), true);
+                const total = transferVector(this.views, iovs, count, read(this.file(fd)));
+                this.view().setUint32(pointer, total, true);
             },
             fd_write: (fd, iovs, count, pointer) => {
-                this.view().setUint32(pointer, transfer(this.file(fd), iovs, count, write), true);
+                const total = transferVector(this.views, iovs, count, write(this.file(fd)));
+                this.view().setUint32(pointer, total, true);
             },
             fd_seek: (fd, offset, whence, pointer) => {
                 const handle = this.file(fd);

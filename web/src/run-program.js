@@ -36,7 +36,7 @@ function runProgram(module, entries, onChange, breakFlag) {
         broken = true;
         const deliver = instance.exports.tolve_user_break;
         if (typeof deliver !== 'function' || deliver() !== 1) {
-            throw new ProgramExit(255);
+            throw new ProcessExit(255);
         }
     };
     const imports = {};
@@ -46,7 +46,7 @@ function runProgram(module, entries, onChange, breakFlag) {
         }
         const service = wanted.module === 'wasi_snapshot_preview1' && services[wanted.name]
             ? services[wanted.name]
-            : () => Errno.nosys;
+            : () => ERRNO.ENOSYS;
         imports[wanted.module] ??= {};
         // No service takes more than nine arguments.
         imports[wanted.module][wanted.name] = breakFlag
@@ -66,7 +66,7 @@ function runProgram(module, entries, onChange, breakFlag) {
         memory = instance.exports.memory;
         instance.exports._start();
     } catch (error) {
-        if (error instanceof ProgramExit) {
+        if (error instanceof ProcessExit) {
             status = error.status;
         } else {
             crash = String(error && error.message ? error.message : error);

@@ -2,21 +2,10 @@
 // (run-directory.js holds the page's) and a module's memory. Nothing here
 // knows of the page or of the worker: what it needs from outside is the
 // directory's small interface (resolve, files, size, read, write, truncate)
-// and a function that gives the module's memory.
-
-// WASI preview 1 error numbers.
-const Errno = {
-    success: 0, acces: 2, badf: 8, exist: 20, inval: 28, io: 29, isdir: 31, noent: 44,
-    nosys: 52, notdir: 54, notcapable: 76, spipe: 70,
-};
-const FileType = { characterDevice: 2, directory: 3, regularFile: 4 };
-const OpenFlags = { create: 1, directory: 2, exclusive: 4, truncate: 8 };
-const Rights = { fdRead: 1n << 1n, fdWrite: 1n << 6n };
-const AllRights = (1n << 30n) - 1n;
-
-class ProgramExit {
-    constructor(status) { this.status = status; }
-}
+// and a function that gives the module's memory. What the services share
+// with the Node runner's (the numbers, the memory views, vectors of
+// buffers, the handle table, and the services that know nothing of files)
+// is node/lib/wasi_core.js, which the page's build puts before this file.
 
 // The WASI preview 1 services of one run: standard input empty, standard
 // output and error collected, handle 3 the run's directory, preopened
@@ -25,53 +14,17 @@ class ProgramExit {
 function wasiServices(directory, getMemory) {
     const stdout = [];
     const stderr = [];
-    const handles = new Map([
+    const views = new MemoryViews(getMemory);
+    const handles = new HandleTable([
         [0, { kind: 'input' }],
         [1, { kind: 'output', sink: stdout }],
         [2, { kind: 'output', sink: stderr }],
-        [3, { kind: 'directory' }],
+        [3, { kind: 'directory', preopen: '.' }],
     ]);
-    let nextHandle = 4;
-    // Views of the module's memory, made again only when it has grown
-    // (which detaches the buffer they were made on).
-    let dataView = null;
-    let byteView = null;
-    const refresh = () => {
-        if (byteView === null || byteView.length === 0) {
-            const buffer = getMemory().buffer;
-            dataView = new DataView(buffer);
-            byteView = new Uint8Array(buffer);
-        }
-    };
-    const view = () => {
-        refresh();
-        return dataView;
-    };
-    const bytes = () => {
-        refresh();
-        return byteView;
-    };
-    const text = (pointer, length) => new TextDecoder().decode(bytes().subarray(pointer, pointer + length));
-
-    function buffer(iov) {
-        const memory = view();
-        const pointer = memory.getUint32(iov, true);
-        return byteView.subarray(pointer, pointer + memory.getUint32(iov + 4, true));
-    }
-
-    function buffers(iovs, count) {
-        const memory = view();
-        const list = [];
-        for (let i = 0; i < count; ++i) {
-            const pointer = memory.getUint32(iovs + 8 * i, true);
-            const length = memory.getUint32(iovs + 8 * i + 4, true);
-            list.push(byteView.subarray(pointer, pointer + length));
-        }
-        return list;
-    }
+    const text = (pointer, length) => new TextDecoder().decode(views.bytes().subarray(pointer, pointer + length));
 
     function writeFileStat(pointer, fileType, size) {
-        const memory = view();
+        const memory = views.data();
         for (let i = 0; i < 64; i += 8) {
             memory.setBigUint64(pointer + i, 0n, true);
         }
@@ -85,201 +38,161 @@ function wasiServices(directory, getMemory) {
     }
 
     const services = {
-        args_sizes_get(countPointer, sizePointer) {
-            view().setUint32(countPointer, 1, true);
-            view().setUint32(sizePointer, 6, true);
-            return Errno.success;
-        },
-        args_get(argvPointer, bufferPointer) {
-            view().setUint32(argvPointer, bufferPointer, true);
-            bytes().set([116, 111, 108, 118, 101, 0], bufferPointer);
-            return Errno.success;
-        },
-        environ_sizes_get(countPointer, sizePointer) {
-            view().setUint32(countPointer, 0, true);
-            view().setUint32(sizePointer, 0, true);
-            return Errno.success;
-        },
-        environ_get() { return Errno.success; },
-        clock_res_get(id, resultPointer) {
-            view().setBigUint64(resultPointer, 1000n, true);
-            return Errno.success;
-        },
-        clock_time_get(id, precision, resultPointer) {
-            const nanoseconds = id === 0
-                ? BigInt(Date.now()) * 1000000n
-                : BigInt(Math.round(performance.now() * 1e6));
-            view().setBigUint64(resultPointer, nanoseconds, true);
-            return Errno.success;
-        },
-        random_get(pointer, length) {
-            for (let at = 0; at < length; at += 65536) {
-                crypto.getRandomValues(bytes().subarray(pointer + at, pointer + Math.min(length, at + 65536)));
-            }
-            return Errno.success;
-        },
-        sched_yield() { return Errno.success; },
-        proc_exit(status) { throw new ProgramExit(status); },
+        ...sharedServices({
+            views,
+            handles,
+            args: () => ['tolve'],
+            env: () => [],
+            monotonicNanoseconds: () => BigInt(Math.round(performance.now() * 1e6)),
+            // At most 65,536 bytes a call.
+            fillRandom: (bytes) => {
+                for (let at = 0; at < bytes.length; at += 65536) {
+                    crypto.getRandomValues(bytes.subarray(at, at + 65536));
+                }
+            },
+        }),
 
-        fd_prestat_get(fd, pointer) {
-            if (fd !== 3 || !handles.has(3)) {
-                return Errno.badf;
-            }
-            view().setUint8(pointer, 0);
-            view().setUint32(pointer + 4, 1, true);
-            return Errno.success;
-        },
-        fd_prestat_dir_name(fd, pointer, length) {
-            if (fd !== 3 || !handles.has(3)) {
-                return Errno.badf;
-            }
-            if (length < 1) {
-                return Errno.inval;
-            }
-            bytes()[pointer] = 46;  // "."
-            return Errno.success;
-        },
         fd_fdstat_get(fd, pointer) {
             const handle = handles.get(fd);
             if (!handle) {
-                return Errno.badf;
+                return ERRNO.EBADF;
             }
-            const type = handle.kind === 'file' ? FileType.regularFile
-                : handle.kind === 'directory' ? FileType.directory : FileType.characterDevice;
-            const memory = view();
+            const type = handle.kind === 'file' ? FILETYPE.REGULAR_FILE
+                : handle.kind === 'directory' ? FILETYPE.DIRECTORY : FILETYPE.CHARACTER_DEVICE;
+            const memory = views.data();
             memory.setUint8(pointer, type);
             memory.setUint16(pointer + 2, 0, true);
-            memory.setBigUint64(pointer + 8, handle.rights ?? AllRights, true);
-            memory.setBigUint64(pointer + 16, AllRights, true);
-            return Errno.success;
+            memory.setBigUint64(pointer + 8, handle.rights ?? RIGHTS_ALL, true);
+            memory.setBigUint64(pointer + 16, RIGHTS_ALL, true);
+            return ERRNO.SUCCESS;
         },
-        fd_fdstat_set_flags(fd) { return handles.has(fd) ? Errno.success : Errno.badf; },
+        fd_fdstat_set_flags(fd) { return handles.has(fd) ? ERRNO.SUCCESS : ERRNO.EBADF; },
         fd_filestat_get(fd, pointer) {
             const handle = handles.get(fd);
             if (!handle) {
-                return Errno.badf;
+                return ERRNO.EBADF;
             }
             if (handle.kind === 'file') {
-                writeFileStat(pointer, FileType.regularFile, directory.size(fileOf(handle)));
+                writeFileStat(pointer, FILETYPE.REGULAR_FILE, directory.size(fileOf(handle)));
             } else {
-                writeFileStat(pointer, handle.kind === 'directory' ? FileType.directory : FileType.characterDevice, 0);
+                writeFileStat(pointer, handle.kind === 'directory' ? FILETYPE.DIRECTORY : FILETYPE.CHARACTER_DEVICE, 0);
             }
-            return Errno.success;
+            return ERRNO.SUCCESS;
         },
         path_filestat_get(fd, flags, pathPointer, pathLength, pointer) {
             if (handles.get(fd)?.kind !== 'directory') {
-                return Errno.badf;
+                return ERRNO.EBADF;
             }
             const name = directory.resolve(text(pathPointer, pathLength));
             if (name === '') {
-                writeFileStat(pointer, FileType.directory, 0);
-                return Errno.success;
+                writeFileStat(pointer, FILETYPE.DIRECTORY, 0);
+                return ERRNO.SUCCESS;
             }
             const file = name === null ? null : directory.files.get(name);
             if (!file) {
-                return Errno.noent;
+                return ERRNO.ENOENT;
             }
-            writeFileStat(pointer, FileType.regularFile, directory.size(file));
-            return Errno.success;
+            writeFileStat(pointer, FILETYPE.REGULAR_FILE, directory.size(file));
+            return ERRNO.SUCCESS;
         },
         path_readlink(fd, pathPointer, pathLength) {
             if (handles.get(fd)?.kind !== 'directory') {
-                return Errno.badf;
+                return ERRNO.EBADF;
             }
             const name = directory.resolve(text(pathPointer, pathLength));
-            return name !== null && (name === '' || directory.files.has(name)) ? Errno.inval : Errno.noent;
+            return name !== null && (name === '' || directory.files.has(name)) ? ERRNO.EINVAL : ERRNO.ENOENT;
         },
         path_open(fd, dirflags, pathPointer, pathLength, oflags, rightsBase, rightsInheriting, fdflags, resultPointer) {
             if (handles.get(fd)?.kind !== 'directory') {
-                return Errno.badf;
+                return ERRNO.EBADF;
             }
             const name = directory.resolve(text(pathPointer, pathLength));
             if (name === null) {
-                return Errno.noent;
+                return ERRNO.ENOENT;
             }
-            const wantsWrite = (rightsBase & Rights.fdWrite) !== 0n || (oflags & OpenFlags.truncate) !== 0;
+            if (handles.size >= HANDLE_LIMIT) {
+                return ERRNO.EMFILE;
+            }
+            const wantsWrite = (rightsBase & RIGHTS_FD_WRITE) !== 0n || (oflags & OFLAGS.TRUNC) !== 0;
+            let opened;
             if (name === '') {
-                if (wantsWrite || (oflags & OpenFlags.create) !== 0) {
-                    return Errno.isdir;
+                if (wantsWrite || (oflags & OFLAGS.CREAT) !== 0) {
+                    return ERRNO.EISDIR;
                 }
-                handles.set(nextHandle, { kind: 'directory' });
+                opened = handles.add({ kind: 'directory' });
             } else {
-                if ((oflags & OpenFlags.directory) !== 0) {
-                    return directory.files.has(name) ? Errno.notdir : Errno.noent;
+                if ((oflags & OFLAGS.DIRECTORY) !== 0) {
+                    return directory.files.has(name) ? ERRNO.ENOTDIR : ERRNO.ENOENT;
                 }
                 let file = directory.files.get(name);
-                if (file && (oflags & OpenFlags.exclusive) !== 0 && (oflags & OpenFlags.create) !== 0) {
-                    return Errno.exist;
+                if (file && (oflags & OFLAGS.EXCL) !== 0 && (oflags & OFLAGS.CREAT) !== 0) {
+                    return ERRNO.EEXIST;
                 }
-                if (!file && (oflags & OpenFlags.create) === 0) {
-                    return Errno.noent;
+                if (!file && (oflags & OFLAGS.CREAT) === 0) {
+                    return ERRNO.ENOENT;
                 }
                 if (file && file.blob && wantsWrite) {
-                    return Errno.acces;
+                    return ERRNO.EACCES;
                 }
-                if (!file || (oflags & OpenFlags.truncate) !== 0) {
+                if (!file || (oflags & OFLAGS.TRUNC) !== 0) {
                     directory.truncate(name);
                     file = directory.files.get(name);
                 }
-                handles.set(nextHandle, {
-                    kind: 'file', name, position: 0, rights: rightsBase & AllRights,
-                    canRead: (rightsBase & Rights.fdRead) !== 0n, canWrite: (rightsBase & Rights.fdWrite) !== 0n,
-                    append: (fdflags & 1) !== 0,
+                opened = handles.add({
+                    kind: 'file', name, position: 0, rights: rightsBase & RIGHTS_ALL,
+                    canRead: (rightsBase & RIGHTS_FD_READ) !== 0n, canWrite: (rightsBase & RIGHTS_FD_WRITE) !== 0n,
+                    append: (fdflags & FDFLAGS.APPEND) !== 0,
                 });
             }
-            view().setUint32(resultPointer, nextHandle, true);
-            nextHandle += 1;
-            return Errno.success;
+            views.data().setUint32(resultPointer, opened, true);
+            return ERRNO.SUCCESS;
         },
         fd_read(fd, iovs, count, resultPointer) {
             const handle = handles.get(fd);
             if (!handle) {
-                return Errno.badf;
+                return ERRNO.EBADF;
             }
             if (handle.kind === 'directory') {
-                return Errno.isdir;
+                return ERRNO.EISDIR;
             }
             let total = 0;
             if (handle.kind === 'file') {
                 if (!handle.canRead) {
-                    return Errno.badf;
+                    return ERRNO.EBADF;
                 }
                 const file = fileOf(handle);
                 try {
-                    for (const target of count === 1 ? [buffer(iovs)] : buffers(iovs, count)) {
-                        const got = directory.read(file, handle.position, target);
+                    total = transferVector(views, iovs, count, (memory, start, length) => {
+                        const got = directory.read(file, handle.position, memory.subarray(start, start + length));
                         handle.position += got;
-                        total += got;
-                        if (got < target.length) {
-                            break;
-                        }
-                    }
+                        return got;
+                    });
                 } catch (error) {
-                    return Errno.io;  // the File changed or vanished on the user's disk
+                    return ERRNO.EIO;  // the File changed or vanished on the user's disk
                 }
             } else if (handle.kind === 'output') {
-                return Errno.badf;
+                return ERRNO.EBADF;
             }
-            view().setUint32(resultPointer, total, true);
-            return Errno.success;
+            views.data().setUint32(resultPointer, total, true);
+            return ERRNO.SUCCESS;
         },
         fd_write(fd, iovs, count, resultPointer) {
             const handle = handles.get(fd);
             if (!handle) {
-                return Errno.badf;
+                return ERRNO.EBADF;
             }
             if (handle.kind === 'directory') {
-                return Errno.isdir;
+                return ERRNO.EISDIR;
             }
             if (handle.kind === 'input') {
-                return Errno.badf;
+                return ERRNO.EBADF;
             }
-            let total = 0;
             const file = fileOf(handle);
             if (file && !handle.canWrite) {
-                return Errno.badf;
+                return ERRNO.EBADF;
             }
-            for (const source of buffers(iovs, count)) {
+            const total = transferVector(views, iovs, count, (memory, start, length) => {
+                const source = memory.subarray(start, start + length);
                 if (file) {
                     if (handle.append) {
                         handle.position = file.size;
@@ -289,44 +202,45 @@ function wasiServices(directory, getMemory) {
                 } else {
                     handle.sink.push(source.slice());
                 }
-                total += source.length;
-            }
-            view().setUint32(resultPointer, total, true);
-            return Errno.success;
+                return source.length;
+            });
+            views.data().setUint32(resultPointer, total, true);
+            return ERRNO.SUCCESS;
         },
         fd_seek(fd, offset, whence, resultPointer) {
             const handle = handles.get(fd);
             if (!handle) {
-                return Errno.badf;
+                return ERRNO.EBADF;
             }
             if (handle.kind !== 'file') {
-                return Errno.spipe;
+                return ERRNO.ESPIPE;
             }
-            const base = whence === 0 ? 0 : whence === 1 ? handle.position : whence === 2 ? directory.size(fileOf(handle)) : NaN;
+            const base = whence === WHENCE.SET ? 0 : whence === WHENCE.CUR ? handle.position
+                : whence === WHENCE.END ? directory.size(fileOf(handle)) : NaN;
             const position = base + Number(offset);
             if (!Number.isSafeInteger(position) || position < 0) {
-                return Errno.inval;
+                return ERRNO.EINVAL;
             }
             handle.position = position;
-            view().setBigUint64(resultPointer, BigInt(position), true);
-            return Errno.success;
+            views.data().setBigUint64(resultPointer, BigInt(position), true);
+            return ERRNO.SUCCESS;
         },
         fd_tell(fd, resultPointer) {
             const handle = handles.get(fd);
             if (!handle) {
-                return Errno.badf;
+                return ERRNO.EBADF;
             }
             if (handle.kind !== 'file') {
-                return Errno.spipe;
+                return ERRNO.ESPIPE;
             }
-            view().setBigUint64(resultPointer, BigInt(handle.position), true);
-            return Errno.success;
+            views.data().setBigUint64(resultPointer, BigInt(handle.position), true);
+            return ERRNO.SUCCESS;
         },
         fd_close(fd) {
             if (!handles.delete(fd)) {
-                return Errno.badf;
+                return ERRNO.EBADF;
             }
-            return Errno.success;
+            return ERRNO.SUCCESS;
         },
     };
     return { services, stdout, stderr };
