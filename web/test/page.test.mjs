@@ -196,7 +196,8 @@ const Example = fs.readFileSync(path.join(repository, 'examples', 'tolve.in'));
 
 describe('Run pressed the moment the page allows it', () => {
     // The page enables Run once the module is compiled, which may be before
-    // its first worker has started: the run waits until it has. Each of the
+    // its first worker has started: the example's run then goes on the
+    // page's own thread. Each of the
     // page's files is fetched once (the worker is made from the script's
     // text, and the module's fetch takes what its preload fetched).
     for (const [label, url, files] of [
