@@ -66,3 +66,14 @@ class UniqueNames {
         return name;
     }
 }
+
+// The name a run's tolve.out is saved under on its own: the run's path in
+// the zip, its folders joined by "_", then "_tolve.out", so that files
+// saved from several rows say which run each is and do not take each
+// other's place.
+const SavedOutSuffix = '_tolve.out';
+const SavedNameLimit = 200;
+
+function savedOutName(path) {
+    return `${safeNamePart(path, SavedNameLimit - SavedOutSuffix.length)}${SavedOutSuffix}`;
+}

@@ -33,6 +33,10 @@ class RunQueue {
 const batch = { runs: [], queue: new RunQueue([]), active: 0, id: 0, stopped: false, tally: new Tally(0) };
 
 function onWorkerMessage(worker, message) {
+    if (message.type === 'ready') {
+        worker.ready = true;
+        return;
+    }
     const run = worker.runs.find((held) => held.id === message.id);
     if (!run) {
         return;
@@ -69,6 +73,9 @@ function applyChange(directory, change) {
 // each worker is given the run after its own, which it starts the moment
 // its run ends, without waiting for the page.
 function dispatch() {
+    if (runOnPageFirst()) {
+        return;
+    }
     while (batch.queue.length > 0) {
         let worker = null;
         for (const candidate of pool.workers) {
@@ -96,6 +103,32 @@ function dispatch() {
         batch.active += 1;
         worker.thread.postMessage({ type: 'run', id: run.id, entries: run.entries });
     }
+}
+
+// A worker takes tens of milliseconds to start, most of them waiting for
+// the page's own thread, which is laying the page out meanwhile. Until one
+// is ready, a batch of one small run from the text box (or of none) runs
+// on the page's own thread, at once: a few milliseconds, too short to need
+// a Stop. Files, larger text and batches always go to the workers.
+const PageRunLimit = 4096;
+
+function runOnPageFirst() {
+    if (batch.queue.length !== 1 || batch.runs.length !== 1 || pool.workers.some((worker) => worker.ready)) {
+        return false;
+    }
+    const run = batch.queue.runs[batch.queue.next];
+    const entries = Object.values(run.entries);
+    if (!entries.every((content) => content instanceof Uint8Array)
+        || entries.reduce((sum, content) => sum + content.length, 0) > PageRunLimit) {
+        return false;
+    }
+    batch.queue.shift();
+    batch.active += 1;
+    startedRun(run);
+    const onPage = { runs: [run] };
+    const result = runProgram(pool.module, run.entries, (change) => applyChange(run.directory, change), null);
+    finishRun(onPage, run, result);
+    return true;
 }
 
 function startedRun(run) {

@@ -116,10 +116,11 @@ async function compileServed() {
 // module's fetch right after it. A worker takes some twenty milliseconds
 // to start, and its start needs the page's own thread twice (to start
 // its thread, and to hand it the messages sent before it ran), which the
-// page's layout holds for ten milliseconds at a time. The served page's
-// script is deferred: it runs once the page has been read, which is
-// mostly laid out by then. The single file's runs at once, while the
-// rest of the file is read.
+// page's layout holds for ten milliseconds at a time. Both forms run the
+// script from the page's head the moment it is there, before the page is
+// laid out: the served page's is not deferred (deferred, it ran after the
+// page's first layout, some twenty milliseconds later), and the single
+// file's is inline. The rest of the page is read meanwhile.
 try {
     startWorker();
 } catch (error) {

@@ -119,7 +119,7 @@ function showRun(run) {
         button.className = 'save-out';
         button.textContent = 'Save';
         button.setAttribute('aria-label', `Save tolve.out of ${run.label}`);
-        button.addEventListener('click', () => saveBytes(run.out, 'tolve.out', 'application/octet-stream'));
+        button.addEventListener('click', () => saveOut(run));
         save.append(button);
     }
     if (result.ring && ringDrawing) {
@@ -180,7 +180,33 @@ function note(text) {
     return span;
 }
 
+// Downloads start one at a time, SaveSpacing apart: Chromium refuses,
+// without a word, the downloads a page starts beyond ten within about a
+// second, so rows saved quickly one after another wait their turn here. A
+// browser may still ask before it takes several files from one page; the
+// hint beside the zip button says so.
+const SaveSpacing = 150;
+const saves = { waiting: [], timer: 0, last: -Infinity };
+
 function saveBytes(data, name, type) {
+    saves.waiting.push({ data, name, type });
+    nextSave();
+}
+
+function nextSave() {
+    if (saves.timer !== 0 || saves.waiting.length === 0) {
+        return;
+    }
+    const wait = saves.last + SaveSpacing - performance.now();
+    if (wait > 0) {
+        saves.timer = setTimeout(() => {
+            saves.timer = 0;
+            nextSave();
+        }, wait);
+        return;
+    }
+    const { data, name, type } = saves.waiting.shift();
+    saves.last = performance.now();
     const url = URL.createObjectURL(new Blob([data], { type }));
     const link = document.createElement('a');
     link.href = url;
@@ -189,6 +215,13 @@ function saveBytes(data, name, type) {
     link.click();
     link.remove();
     setTimeout(() => URL.revokeObjectURL(url), 60000);
+    const more = saves.waiting.length;
+    say(more === 0 ? `Saved ${name}.` : `Saved ${name}; ${more} more to save, one after another.`);
+    nextSave();
+}
+
+function saveOut(run) {
+    saveBytes(run.out, savedOutName(run.path), 'application/octet-stream');
 }
 
 function resultsCsv() {

@@ -111,6 +111,7 @@ function workerMain() {
                 ? message.module
                 : new WebAssembly.Module(message.bytes);
             breakFlag = message.breakFlag || null;
+            self.postMessage({ type: 'ready' });
         } else if (message.type === 'run') {
             if (breakFlag && Atomics.load(breakFlag, 0) !== 0) {
                 self.postMessage({ type: 'skipped', id: message.id });

@@ -196,7 +196,8 @@ const Example = fs.readFileSync(path.join(repository, 'examples', 'tolve.in'));
 
 describe('Run pressed the moment the page allows it', () => {
     // The page enables Run once the module is compiled, which may be before
-    // its first worker has started: the run waits until it has. Each of the
+    // its first worker has started: the example's run then goes on the
+    // page's own thread. Each of the
     // page's files is fetched once (the worker is made from the script's
     // text, and the module's fetch takes what its preload fetched).
     for (const [label, url, files] of [
@@ -244,7 +245,7 @@ describe('one run from the text box', () => {
         await page.click('#copy');
         assert.equal(await page.evaluate(() => navigator.clipboard.readText()), '1.00');
         const saved = await savedBytes(page, '#results-table tbody .save button');
-        assert.equal(saved.name, 'tolve.out');
+        assert.equal(saved.name, 'typed text_tolve.out');
         assert.deepEqual(saved.bytes, Buffer.from('1.00\r\n'));
     });
 
@@ -381,6 +382,43 @@ describe('many files at once', () => {
             assert.deepEqual(fs.readdirSync(path.join(into, folderName)), ['tolve.out']);
         }
         assert.deepEqual(folders, [...expectedFolders].sort());
+    });
+
+    test('each row saves its tolve.out named after its run, and quick saves of every row all arrive', async () => {
+        const { page } = opened;
+        const downloads = [];
+        const onDownload = (download) => downloads.push(download);
+        page.on('download', onDownload);
+        try {
+            const buttons = page.locator('#results-table tbody .save button.save-out');
+            const saved = cases.filter((c) => runNative(c.bytes, null).out !== null);
+            assert.equal(await buttons.count(), saved.length);
+            assert.ok(saved.length > 20);
+            for (let i = 0; i < saved.length; ++i) {
+                await buttons.nth(i).click();
+            }
+            for (let waited = 0; downloads.length < saved.length && waited < 30000; waited += 100) {
+                await page.waitForTimeout(100);
+            }
+            // Chromium refuses downloads beyond ten within about a second:
+            // the page starts them one after another, and says so.
+            assert.equal(downloads.length, saved.length, 'every quick Save gave its download');
+            assert.equal(await page.textContent('#status'), `Saved ${saved.at(-1).zipFolder}_tolve.out.`);
+            assert.match(await page.textContent('#save-hint'), /saved one after another,\s+they come a few a second/);
+            const names = new Set();
+            for (const [i, download] of downloads.entries()) {
+                const c = saved[i];
+                const name = download.suggestedFilename();
+                assert.equal(name, `${c.zipFolder}_tolve.out`, c.name);
+                names.add(name.toLowerCase());
+                const target = path.join(scratch, `saved-${i}`);
+                await download.saveAs(target);
+                assert.deepEqual(fs.readFileSync(target), runNative(c.bytes, null).out, c.name);
+            }
+            assert.equal(names.size, saved.length, 'no two rows save under one name');
+        } finally {
+            page.off('download', onDownload);
+        }
     });
 
     test('files dropped on the page run like files picked', async () => {

@@ -13,11 +13,11 @@ import { loadParts } from './page-parts.mjs';
 
 const {
     storedZip, dosDateTime, csvText, UniqueNames, bytesText, bytesHex, lineText, Tally, resultsRecord, ResultsHeader,
-    errorMeaning,
+    errorMeaning, savedOutName,
 } = loadParts(
     ['run-program', 'bytes-text', 'names', 'zip-writer', 'csv-writer', 'error-meanings', 'results'],
     ['storedZip', 'dosDateTime', 'csvText', 'UniqueNames', 'bytesText', 'bytesHex', 'lineText', 'Tally',
-        'resultsRecord', 'ResultsHeader', 'errorMeaning'],
+        'resultsRecord', 'ResultsHeader', 'errorMeaning', 'savedOutName'],
 );
 
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'tolve-parts-test-'));
@@ -85,6 +85,17 @@ test('names are unique without regard to case, safe for Windows, and cut to leng
                 assert.ok(Buffer.byteLength(part) <= 100, `${part}: ${Buffer.byteLength(part)} bytes`);
             }
         }
+    }
+    // A row's tolve.out saved on its own is named after the run's path in
+    // the zip, its folders joined, cut so that the whole name stays short.
+    for (const [runPath, expected] of [
+        ['example.in', 'example.in_tolve.out'], ['round1/test07', 'round1_test07_tolve.out'],
+        ['typed text', 'typed text_tolve.out'], [`a/${'x'.repeat(100)}/${'y'.repeat(100)}`, `a_${'x'.repeat(100)}_${'y'.repeat(87)}_tolve.out`],
+        [`${'é'.repeat(100)}/b`, `${'é'.repeat(95)}_tolve.out`],
+    ]) {
+        const name = savedOutName(runPath);
+        assert.equal(name, expected, runPath);
+        assert.ok(Buffer.byteLength(name) <= 200, `${name}: ${Buffer.byteLength(name)} bytes`);
     }
     // The table's names keep what they are, made unique the same way.
     const labels = new UniqueNames({ safe: false });
