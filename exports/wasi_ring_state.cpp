@@ -7,7 +7,7 @@
 // called or not. Built into the module only; the native programs have no
 // use for them.
 //
-// After a normal end the size is N, from 1 to 100, and the radii and the
+// After a normal end the size is N, from 0 to 100, and the radii and the
 // central radius are the values the program computed with. After a
 // run-time error they are whatever the program had stored by then: the
 // size is 0 until it has read one, and may lie outside 1 to 100 after a
