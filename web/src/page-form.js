@@ -110,19 +110,15 @@ function base64Bytes(text) {
     return data;
 }
 
-async function compileModule() {
+function compileModule() {
     const embedded = $('tolve-module');
-    if (embedded) {
-        return compiled(base64Bytes(embedded.textContent));
+    if (!embedded) {
+        throw new Error('the page holds no module');
     }
-    const module = await (servedModule || compileServed());
-    if (module instanceof Error) {
-        throw module;
-    }
-    return module;
+    return compiled(base64Bytes(embedded.textContent));
 }
 
-async function start() {
+function start() {
     for (const radio of document.querySelectorAll('input[name="source"]')) {
         radio.addEventListener('change', updateSource);
     }
@@ -167,23 +163,29 @@ async function start() {
     });
     updateSource();
     try {
-        await compileModule();
+        compileModule();
     } catch (error) {
-        say(location.protocol === 'file:'
-            ? 'This page cannot load tolve.wasm from a folder on disk: open tolve-page.html instead, or serve this folder.'
-            : `The program could not be loaded: ${error.message}`);
-        return;
-    }
-    try {
-        if (pool.workers.length === 0) {
-            startWorker();
-        }
-    } catch (error) {
-        say(`The program cannot run here: ${error.message}`);
+        say(`The program could not be loaded: ${error.message}`);
         return;
     }
     $('run').disabled = false;
     say('Ready.');
+    // The first worker starts once Run may be pressed, in a task of its
+    // own: a worker takes some twenty milliseconds to start, and its start
+    // needs the page's own thread twice (to start its thread, and to hand
+    // it the messages sent before it ran), which would hold up a Run
+    // pressed at once. That first run, if small, runs on the page instead
+    // (see runOnPageFirst); a batch starts the workers it needs itself.
+    setTimeout(() => {
+        try {
+            if (pool.workers.length === 0) {
+                startWorker();
+            }
+        } catch (error) {
+            $('run').disabled = true;
+            say(`The program cannot run here: ${error.message}`);
+        }
+    }, 0);
 }
 
 if (document.readyState === 'loading') {

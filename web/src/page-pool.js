@@ -9,8 +9,6 @@ if (typeof document === 'undefined') {
 // The pool of workers, each running one program at a time, and the module
 // they run.
 
-const ownScript = document.currentScript;
-
 // The workers; a Stop ends them.
 const pool = {
     module: null,
@@ -86,14 +84,11 @@ function sendModule(worker) {
     }
 }
 
-// The module: the served page fetches it from beside its script (the
-// page's preload has started that beside the script's own fetch;
-// whatever type the server gives it), the single file holds it in
-// base64, at its end. It is compiled at once and synchronously, which
-// takes about a millisecond for a module of this size; an asynchronous
-// compile ends only in a task of the page's own thread, which the page's
-// layout may hold for tens of milliseconds. Every worker gets it as soon
-// as it is there.
+// The module: the page holds it in base64, at its end, and it is
+// compiled at once and synchronously, which takes about a millisecond for
+// a module of this size; an asynchronous compile ends only in a task of
+// the page's own thread, which the page's layout may hold for tens of
+// milliseconds. Every worker gets it as soon as it is there.
 function compiled(bytes) {
     pool.moduleBytes = bytes;
     pool.module = new WebAssembly.Module(bytes);
@@ -103,29 +98,5 @@ function compiled(bytes) {
     }
     return pool.module;
 }
-
-async function compileServed() {
-    const response = await fetch(new URL('tolve.wasm', ownScript.src));
-    if (!response.ok) {
-        throw new Error(`tolve.wasm: ${response.status}`);
-    }
-    return compiled(new Uint8Array(await response.arrayBuffer()));
-}
-
-// The first worker starts before anything else the script does, and the
-// module's fetch right after it. A worker takes some twenty milliseconds
-// to start, and its start needs the page's own thread twice (to start
-// its thread, and to hand it the messages sent before it ran), which the
-// page's layout holds for ten milliseconds at a time. Both forms run the
-// script from the page's head the moment it is there, before the page is
-// laid out: the served page's is not deferred (deferred, it ran after the
-// page's first layout, some twenty milliseconds later), and the single
-// file's is inline. The rest of the page is read meanwhile.
-try {
-    startWorker();
-} catch (error) {
-    // start() tries again, and says why when it cannot.
-}
-const servedModule = ownScript.src ? compileServed().catch((error) => error) : null;
 
 // The CRC-32 of the zip format (the reflected polynomial EDB88320).

@@ -197,14 +197,14 @@ const Example = fs.readFileSync(path.join(repository, 'examples', 'tolve.in'));
 describe('Run pressed the moment the page allows it', () => {
     // The page enables Run once the module is compiled, which may be before
     // its first worker has started: the example's run then goes on the
-    // page's own thread. Each of the
-    // page's files is fetched once (the worker is made from the script's
-    // text, and the module's fetch takes what its preload fetched).
+    // page's own thread. The page is fetched once, and nothing else (the
+    // script and the module are inside it, and the worker is made from
+    // the script's text).
     for (const [label, url, files] of [
         ['single file from disk', () => pathToFileURL(singleFile).href, () => [pathToFileURL(singleFile).href]],
-        ['served folder', () => `${origin}/`, () => ['', 'tolve-page.js', 'tolve.wasm'].map((name) => `${origin}/${name}`)],
+        ['served folder', () => `${origin}/`, () => [`${origin}/`]],
     ]) {
-        test(`runs the example in a fresh page, fetching each of its files once: ${label}`, async () => {
+        test(`runs the example in a fresh page, fetching only the page: ${label}`, async () => {
             const opened = await openPage(url(), { initScript: pressRunOnceEnabled });
             try {
                 const { page } = opened;
@@ -591,16 +591,9 @@ describe('the single file from disk', () => {
         }
     });
 
-    test('the folder opened from disk says how to open it instead', async () => {
-        const opened = await browser.newContext();
-        try {
-            const page = await opened.newPage();
-            await page.goto(pathToFileURL(path.join(folder, 'index.html')).href);
-            await page.waitForFunction(() => /tolve-page\.html/.test(document.getElementById('status').textContent));
-            assert.equal(await page.isDisabled('#run'), true);
-        } finally {
-            await opened.close();
-        }
+    test('the folder to serve holds the single file as its index.html, and nothing else', () => {
+        assert.deepEqual(fs.readdirSync(folder), ['index.html']);
+        assert.ok(fs.readFileSync(path.join(folder, 'index.html')).equals(fs.readFileSync(singleFile)));
     });
 });
 

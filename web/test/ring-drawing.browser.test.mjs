@@ -8,8 +8,9 @@
 // a circle is too small to see, and its text alternative. After a run-time
 // error the exports read what the program had stored by then.
 //
-//   TOLVE_PAGE      the folder make-page wrote; its page/tolve.wasm is the
-//                   module (TOLVE_WASM names another); default build-wasm/web
+//   TOLVE_PAGE      the folder make-page wrote, whose tolve-page.html holds
+//                   the module; default build-wasm/web
+//   TOLVE_WASM      another module to take instead of the page's
 //   TOLVE_NATIVE    the native program; default build/tolve
 //   TOLVE_CHROMIUM  the browser; default the first chromium on PATH
 //   TOLVE_PAGE_ARTIFACTS  where the pictures go; default TOLVE_PAGE/test-output
@@ -33,7 +34,6 @@ const axeSource = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8'
 const web = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const repository = path.resolve(web, '..');
 const pageOutput = path.resolve(process.env.TOLVE_PAGE || path.join(repository, 'build-wasm', 'web'));
-const modulePath = path.resolve(process.env.TOLVE_WASM || path.join(pageOutput, 'page', 'tolve.wasm'));
 const native = path.resolve(process.env.TOLVE_NATIVE || path.join(repository, 'build', 'tolve'));
 const artifacts = path.resolve(process.env.TOLVE_PAGE_ARTIFACTS || path.join(pageOutput, 'test-output'));
 
@@ -55,9 +55,17 @@ const Page = `<!doctype html><html lang="en"><head><meta charset="utf-8"><title>
 svg { width: 100%; height: 100%; display: block; }</style></head>
 <body><main><h1>Ring drawing</h1><figure id="frame"></figure></main></body></html>`;
 
+// The module as the page holds it, in base64 at the page's end.
+function pageModule() {
+    const page = fs.readFileSync(path.join(pageOutput, 'tolve-page.html'), 'latin1');
+    const found = /<script type="application\/octet-stream" id="tolve-module">([^<]*)<\/script>/.exec(page);
+    assert.ok(found, 'tolve-page.html holds no module');
+    return Buffer.from(found[1].replace(/\s+/g, ''), 'base64');
+}
+
 before(async () => {
     fs.mkdirSync(artifacts, { recursive: true });
-    wasmModule = new WebAssembly.Module(fs.readFileSync(modulePath));
+    wasmModule = new WebAssembly.Module(process.env.TOLVE_WASM ? fs.readFileSync(process.env.TOLVE_WASM) : pageModule());
     browser = await launchChromium();
     const context = await browser.newContext({ viewport: { width: 800, height: 700 } });
     page = await context.newPage();
